@@ -1,0 +1,292 @@
+// The Linux host. Names are found as under DOS: opening and renaming also find
+// a file whose name differs only in case, a rename refuses a new name that
+// exists in any case, and files are created under the name as given. A file
+// with no write permission bit is read-only for every user, root included.
+// Ctrl-C is SIGINT and Ctrl-Break is SIGQUIT; the controlling terminal stands
+// for the keyboard and the screen.
+
+#include "host_linux.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int open_call(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+
+int renameat2_call(int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
+  return ::renameat2(old_dir, old_name, new_dir, new_name, flags);
+}
+
+}  // namespace
+
+LinuxSystemCalls linux_system_calls = {
+    .open = open_call,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .close = ::close,
+    .fstat = ::fstat,
+    .ftruncate = ::ftruncate,
+    .renameat2 = renameat2_call,
+    .link = ::link,
+    .unlink = ::unlink,
+    .rename = ::rename,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+};
+
+Code code_for_errno(int error, LinuxRequest request) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EXDEV:
+      return kNotSameDevice;
+    case EROFS:
+      return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EIO:
+      return kGeneralFailure;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return request == LinuxRequest::write ? kDiskWriteShort : kAccessDenied;
+    default:  // EACCES, EPERM, EISDIR, EEXIST, EBADF, EBUSY and the like: refused
+      return kAccessDenied;
+  }
+}
+
+namespace {
+
+LinuxSystemCalls& sys = linux_system_calls;
+
+// Repeats a call that a signal interrupted.
+template <typename Call>
+auto retrying(Call call) {
+  decltype(call()) result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+constexpr unsigned kNameSize = 256;
+
+bool same_in_any_case(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+    char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+// What the current directory holds under one name.
+struct NameLookup {
+  const char* name;
+  bool exact = false;             // an entry of exactly this name
+  bool variant = false;           // an entry whose name differs only in case
+  char variant_name[kNameSize] = {};  // the first such name in byte order, so every run picks the same
+};
+
+// Fills the lookups in one pass over the current directory. A directory that
+// cannot be read leaves them empty.
+void look_up(NameLookup* lookups, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) lookups[i].exact = lookups[i].variant = false;
+  DIR* directory = sys.opendir(".");
+  if (directory == nullptr) return;
+  while (const struct dirent* entry = sys.readdir(directory)) {
+    for (unsigned i = 0; i < count; ++i) {
+      NameLookup& lookup = lookups[i];
+      if (strcmp(entry->d_name, lookup.name) == 0) {
+        lookup.exact = true;
+      } else if (same_in_any_case(entry->d_name, lookup.name) && strlen(entry->d_name) < kNameSize &&
+                 (!lookup.variant || strcmp(entry->d_name, lookup.variant_name) < 0)) {
+        lookup.variant = true;
+        strcpy(lookup.variant_name, entry->d_name);
+      }
+    }
+  }
+  sys.closedir(directory);
+}
+
+Code close_keeping_code(int fd, Code code) {
+  sys.close(fd);
+  return code;
+}
+
+// Takes an opened file, unless it is a directory or must be changed although
+// it has no write permission bit.
+Code accept_opened(int fd, bool changes_file, off_t* size, HostHandle* handle) {
+  struct stat status;
+  if (sys.fstat(fd, &status) != 0) return close_keeping_code(fd, code_for_errno(errno, LinuxRequest::name));
+  if (S_ISDIR(status.st_mode) || (changes_file && (status.st_mode & 0222) == 0)) {
+    return close_keeping_code(fd, kAccessDenied);
+  }
+  if (size != nullptr) *size = status.st_size;
+  *handle = fd;
+  return kSuccess;
+}
+
+Code open_existing(const char* name, int access, HostHandle* handle) {
+  int flags = access | O_CLOEXEC | O_NOCTTY;
+  int fd = retrying([&] { return sys.open(name, flags, 0); });
+  int error = errno;
+  if (fd < 0 && error == ENOENT) {
+    NameLookup lookup{.name = name};
+    look_up(&lookup, 1);
+    if (lookup.variant) {
+      fd = retrying([&] { return sys.open(lookup.variant_name, flags, 0); });
+      error = errno;
+    }
+  }
+  if (fd < 0) return code_for_errno(error, LinuxRequest::name);
+  return accept_opened(fd, access != O_RDONLY, nullptr, handle);
+}
+
+Code open_for_reading(const char* name, HostHandle* handle) { return open_existing(name, O_RDONLY, handle); }
+
+Code open_for_update(const char* name, HostHandle* handle) { return open_existing(name, O_RDWR, handle); }
+
+Code create(const char* name, HostHandle* handle) {
+  // Not O_TRUNC: a read-only file must be refused before it is emptied.
+  int fd = retrying([&] { return sys.open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd < 0) return code_for_errno(errno, LinuxRequest::name);
+  off_t size = 0;
+  Code code = accept_opened(fd, true, &size, handle);
+  if (code == kSuccess && size > 0 && retrying([&] { return sys.ftruncate(fd, 0); }) != 0) {
+    code = close_keeping_code(fd, code_for_errno(errno, LinuxRequest::write));
+  }
+  return code;
+}
+
+Code read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
+  ssize_t result = retrying([&] { return sys.read(static_cast<int>(handle), buffer, count); });
+  *moved = result > 0 ? static_cast<unsigned>(result) : 0;
+  return result < 0 ? code_for_errno(errno, LinuxRequest::read) : kSuccess;
+}
+
+// Writes on after a partial write, which a signal may cause; a full disk then
+// reports itself.
+Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
+  *moved = 0;
+  while (*moved < count) {
+    ssize_t result = retrying([&] { return sys.write(static_cast<int>(handle), buffer + *moved, count - *moved); });
+    if (result < 0) return code_for_errno(errno, LinuxRequest::write);
+    if (result == 0) break;
+    *moved += static_cast<unsigned>(result);
+  }
+  return kSuccess;
+}
+
+Code seek(HostHandle handle, uint32_t offset) {
+  off_t result = sys.lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET);
+  return result < 0 ? code_for_errno(errno, LinuxRequest::read) : kSuccess;
+}
+
+// Not retried: after EINTR the descriptor is closed already.
+Code close(HostHandle handle) {
+  return sys.close(static_cast<int>(handle)) != 0 ? code_for_errno(errno, LinuxRequest::write) : kSuccess;
+}
+
+// Where the file system cannot rename without replacing, a link and an unlink
+// do the same; where it has no links either, the look-up that found no file of
+// the new name stands for the refusal.
+Code rename_without_replacing(const char* old_name, const char* new_name) {
+  if (retrying([&] { return sys.renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE); }) == 0) {
+    return kSuccess;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return code_for_errno(errno, LinuxRequest::name);
+  if (retrying([&] { return sys.link(old_name, new_name); }) == 0) {
+    if (retrying([&] { return sys.unlink(old_name); }) == 0) return kSuccess;
+    int error = errno;
+    sys.unlink(new_name);
+    return code_for_errno(error, LinuxRequest::name);
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return code_for_errno(errno, LinuxRequest::name);
+  if (retrying([&] { return sys.rename(old_name, new_name); }) == 0) return kSuccess;
+  return code_for_errno(errno, LinuxRequest::name);
+}
+
+Code rename(const char* old_name, const char* new_name) {
+  NameLookup lookups[2] = {{.name = old_name}, {.name = new_name}};
+  look_up(lookups, 2);
+  const NameLookup& source = lookups[0];
+  const NameLookup& target = lookups[1];
+  if (target.exact || target.variant) return kAccessDenied;
+  return rename_without_replacing(!source.exact && source.variant ? source.variant_name : old_name, new_name);
+}
+
+volatile sig_atomic_t break_pressed = 0;
+
+void on_ctrl_c(int) { _exit(kKeyboardInterrupt); }
+
+void on_ctrl_break(int) { break_pressed = 1; }
+
+void start() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_ctrl_c;
+  sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = on_ctrl_break;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGQUIT, &action, nullptr);
+}
+
+void write_all_to(int fd, const char* bytes, unsigned count) {
+  while (count > 0) {
+    ssize_t result = retrying([&] { return ::write(fd, bytes, count); });
+    if (result <= 0) return;
+    bytes += result;
+    count -= static_cast<unsigned>(result);
+  }
+}
+
+void write_output(const char* bytes, unsigned count) { write_all_to(STDOUT_FILENO, bytes, count); }
+
+bool break_noted() { return break_pressed != 0; }
+
+void show_break_end() {
+  int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return;  // no controlling terminal: nothing to show
+  tcflush(terminal, TCIFLUSH);
+  write_all_to(terminal, "^C\r\n", 4);
+  ::close(terminal);
+}
+
+void exit(int status) { _exit(status); }
+
+}  // namespace
+
+const Host linux_host = {
+    .open_for_reading = open_for_reading,
+    .open_for_update = open_for_update,
+    .create = create,
+    .read = read,
+    .write = write,
+    .seek = seek,
+    .close = close,
+    .rename = rename,
+    .start = start,
+    .write_output = write_output,
+    .break_noted = break_noted,
+    .show_break_end = show_break_end,
+    .exit = exit,
+};
+
+const Host* host = &linux_host;

@@ -1,0 +1,7 @@
+#include "host.h"
+#include "upgrade121.h"
+
+int main() {
+  host->start();
+  run_upgrade121();
+}

@@ -1,0 +1,44 @@
+// The entries of the 121 phone book backup become "Name<k>=" and "Number<k>="
+// lines under "[Page 1]"; an empty text gives no line.
+
+#include "byte_file.h"
+#include "check.h"
+#include "layout121.h"
+#include "upgrade121.h"
+
+namespace {
+
+constexpr uint16_t kPlaceSegment = 0x0122;
+
+// The length byte, then that many bytes from the slot's text on, whatever the
+// slot's size: a length above 28 runs into the slots that follow.
+void read_slot_text(ByteFile& phone_book, unsigned slot, String255& text) {
+  uint32_t offset = layout121::slot_offset(slot);
+  CHECK(phone_book.position(offset));
+  unsigned char length = 0;
+  CHECK(phone_book.read_byte(length));
+  CHECK(phone_book.position(offset + layout121::kSlotTextOffset));
+  text.clear();
+  for (unsigned i = 0; i < length; ++i) {
+    unsigned char character = 0;
+    CHECK(phone_book.read_byte(character));
+    text.append(character);
+  }
+}
+
+}  // namespace
+
+void write_phone_book_section(TextFile& sectioned) {
+  static const char* const kPartKeys[] = {"Name", "Number"};  // slot 2k, slot 2k+1
+  ByteFile phone_book{};
+  String255 text;
+  // Read access is all the conversion needs, so a read-only backup converts too.
+  CHECK(phone_book.open_for_reading(kPhoneBookBackupName));
+  for (unsigned entry = 0; entry < layout121::kEntryCount; ++entry) {
+    for (unsigned part = 0; part < 2; ++part) {
+      read_slot_text(phone_book, 2 * entry + part, text);
+      if (text.length > 0) CHECK(sectioned.write_line({kPartKeys[part], static_cast<int>(entry), '=', text}));
+    }
+  }
+  CHECK(phone_book.close());
+}
