@@ -19,8 +19,10 @@ constexpr unsigned kRedialCheckedZone = 4;
 constexpr unsigned kPortZone = 5;
 constexpr unsigned kSoundZone = 6;
 
+// The number of characters before a zone.
+constexpr unsigned zone_start_index(unsigned zone) { return kZoneWidth * (zone - 1); }
 // The position (counting from 1) of a zone's first digit.
-constexpr unsigned zone_digit_position(unsigned zone) { return kZoneWidth * (zone - 1) + 2; }
+constexpr unsigned zone_digit_position(unsigned zone) { return zone_start_index(zone) + 2; }
 
 // Phone book file: 20 slots of 30 bytes. Entry k keeps its name in slot 2k and
 // its number in slot 2k+1. A slot holds the text's length, a byte written as

@@ -1,0 +1,8 @@
+#pragma once
+
+// Takes the dialer's old-layout files to the 121 layout; ends the program, by
+// the normal end or by an error stop.
+[[noreturn]] void run_upgradeold();
+
+constexpr char kOldSettingsBackupName[] = "PV_OLD.INI";
+constexpr char kOldPhoneBookBackupName[] = "PV_OLD.DAT";
