@@ -156,6 +156,7 @@ Code TextFile::read_integer(int32_t& value) {
   Code code = kSuccess;
   int character;
   while ((character = peek(code)) != kEndMark && character <= kLastBlank) ++next;
+  if (code != kSuccess) return code;
   unsigned char token[kTokenCharactersThatCount];
   unsigned length = 0;
   while ((character = peek(code)) != kEndMark && character > kLastBlank) {
