@@ -1,0 +1,41 @@
+// A whole upgrade121 run on fuzzed 121 files, on a sound or a troubled disk.
+// Besides what every run keeps, a run on a sound disk must leave exactly what
+// the plain model of the program leaves.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "reference.h"
+#include "require.h"
+#include "run_fuzzing.h"
+#include "upgrade121.h"
+
+namespace {
+
+const run_fuzzing::Program kProgram{
+    .run = run_upgrade121,
+    .settings_backup = kSettingsBackupName,
+    .phone_book_backup = kPhoneBookBackupName,
+    .segments = {0x0121, 0x0122},
+    .codes = {kFileNotFound, kAccessDenied, kReadPastEnd, kInvalidNumber},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using run_fuzzing::text;
+  run_fuzzing::Setup setup;
+  if (!run_fuzzing::set_up(kProgram, data, size, setup)) return 0;
+  int status = run_fuzzing::run_and_check(kProgram, setup);
+  if (status == 0) {
+    REQUIRE(memory_host::file(kSettingsBackupName) == setup.settings);
+    REQUIRE(memory_host::file(kPhoneBookBackupName) == setup.phone_book);
+    REQUIRE(memory_host::files().size() == 3);  // the two backups and the new settings file
+  }
+  if (setup.plain) {
+    reference::Outcome expected = reference::upgrade121(text(setup.settings), text(setup.phone_book));
+    REQUIRE(status == expected.status);
+    REQUIRE(memory_host::file("PALVORIN.INI") && text(*memory_host::file("PALVORIN.INI")) == expected.settings);
+  }
+  return 0;
+}
