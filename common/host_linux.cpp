@@ -164,8 +164,16 @@ Code open_for_reading(const char* name, HostHandle* handle) { return open_existi
 Code open_for_update(const char* name, HostHandle* handle) { return open_existing(name, O_RDWR, handle); }
 
 Code create(const char* name, HostHandle* handle) {
+  // A file made here is new, empty and open for reading and writing: there is
+  // nothing to check.
+  int fd = retrying([&] { return sys.open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd >= 0) {
+    *handle = fd;
+    return kSuccess;
+  }
+  if (errno != EEXIST) return code_for_errno(errno, LinuxRequest::name);
   // Not O_TRUNC: a read-only file must be refused before it is emptied.
-  int fd = retrying([&] { return sys.open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
+  fd = retrying([&] { return sys.open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) return code_for_errno(errno, LinuxRequest::name);
   off_t size = 0;
   Code code = accept_opened(fd, true, &size, handle);
