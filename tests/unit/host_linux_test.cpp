@@ -1,0 +1,450 @@
+// The Linux host on real files: renaming without replacing, names in any
+// case, refused files, permissions, errno codes, interrupted and partial
+// system calls, and how the process ends.
+
+#include "host_linux.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "byte_file.h"
+#include "check.h"
+#include "rename.h"
+#include "test_support.h"
+#include "text_file.h"
+
+namespace {
+
+// The system calls as they were before a test swapped some of them.
+LinuxSystemCalls real_calls;
+
+class HostTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    real_calls = linux_system_calls;
+    umask_ = umask(022);
+    host = &linux_host;
+  }
+  void TearDown() override {
+    linux_system_calls = real_calls;
+    umask(umask_);
+    TempDirTest::TearDown();
+  }
+
+ private:
+  mode_t umask_ = 0;
+};
+
+// --- rename ----------------------------------------------------------------
+
+// What the swapped rename calls do, and the calls they saw in order.
+struct RenameCalls {
+  int renameat2_error = 0;  // fail every call with this errno; 0: the real call
+  int link_error = 0;
+  int unlink_error = 0;     // the first call only
+  bool hide_directory = false;  // the directory look-up finds nothing
+  std::vector<std::string> trace;
+} calls;
+
+int fail_with(int error) {
+  errno = error;
+  return -1;
+}
+
+void swap_rename_calls() {
+  linux_system_calls.renameat2 = [](int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
+    calls.trace.push_back("renameat2");
+    return calls.renameat2_error ? fail_with(calls.renameat2_error)
+                                 : real_calls.renameat2(old_dir, old_name, new_dir, new_name, flags);
+  };
+  linux_system_calls.link = [](const char* old_name, const char* new_name) {
+    calls.trace.push_back("link");
+    return calls.link_error ? fail_with(calls.link_error) : real_calls.link(old_name, new_name);
+  };
+  linux_system_calls.unlink = [](const char* name) {
+    calls.trace.push_back("unlink");
+    return calls.unlink_error ? fail_with(std::exchange(calls.unlink_error, 0)) : real_calls.unlink(name);
+  };
+  linux_system_calls.rename = [](const char* old_name, const char* new_name) {
+    calls.trace.push_back("rename");
+    return real_calls.rename(old_name, new_name);
+  };
+  linux_system_calls.readdir = [](DIR* directory) {
+    return calls.hide_directory ? nullptr : real_calls.readdir(directory);
+  };
+}
+
+using Trace = std::vector<std::string>;
+const Trace kNoCalls{};
+const Trace kNoReplace{"renameat2"};
+const Trace kLinkPath{"renameat2", "link", "unlink"};
+const Trace kPlainPath{"renameat2", "link", "rename"};
+
+RenameCalls fallback(int renameat2_error, int link_error = 0, bool hide_directory = false, int unlink_error = 0) {
+  return {renameat2_error, link_error, unlink_error, hide_directory, {}};
+}
+
+struct RenameCase {
+  const char* name;
+  RenameCalls setup;
+  Files before;
+  const char* old_name;
+  const char* new_name;
+  Code expected;
+  Files after;
+  Trace trace;
+};
+
+const RenameCase kRenameCases[] = {
+    {"free_new_name", {}, {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kNoReplace},
+    {"existing_new_name_refused", {}, {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, kNoCalls},
+    {"missing_old_name", {}, {{"OTHER", "c"}}, "OLD", "NEW", kFileNotFound, {{"OTHER", "c"}}, kNoReplace},
+    {"old_name_in_other_case", {}, {{"old", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kNoReplace},
+    {"exact_old_name_wins", {}, {{"OLD", "a"}, {"old", "b"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}, {"old", "b"}}, kNoReplace},
+    {"new_name_in_other_case_refused", {}, {{"OLD", "a"}, {"new", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"new", "b"}}, kNoCalls},
+    {"new_name_differing_in_case_only_exists", {}, {{"OLD", "a"}}, "OLD", "old", kAccessDenied, {{"OLD", "a"}}, kNoCalls},
+    {"no_replace_refuses_unlisted_target", fallback(0, 0, true), {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, kNoReplace},
+    {"link_path", fallback(EINVAL), {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kLinkPath},
+    {"link_path_without_no_replace_syscall", fallback(ENOSYS), {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kLinkPath},
+    {"link_path_refuses_unlisted_target", fallback(EINVAL, 0, true), {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, Trace{"renameat2", "link"}},
+    {"link_path_missing_old_name", fallback(EINVAL), {}, "OLD", "NEW", kFileNotFound, {}, Trace{"renameat2", "link"}},
+    {"link_path_undone_when_unlink_fails", fallback(EINVAL, 0, false, EACCES), {{"OLD", "a"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}}, Trace{"renameat2", "link", "unlink", "unlink"}},
+    {"plain_path", fallback(EINVAL, EPERM), {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kPlainPath},
+    {"plain_path_refuses_existing_target", fallback(EINVAL, EPERM), {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, kNoCalls},
+    {"plain_path_refuses_target_in_other_case", fallback(EINVAL, EPERM), {{"OLD", "a"}, {"nEw", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"nEw", "b"}}, kNoCalls},
+    {"other_link_failure_reported", fallback(EINVAL, EIO), {{"OLD", "a"}}, "OLD", "NEW", kGeneralFailure, {{"OLD", "a"}}, Trace{"renameat2", "link"}},
+    {"other_renameat2_failure_reported", fallback(EROFS), {{"OLD", "a"}}, "OLD", "NEW", kWriteProtected, {{"OLD", "a"}}, kNoReplace},
+};
+
+class Rename : public HostTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(Rename, NeverReplacesAFile) {
+  const RenameCase& c = GetParam();
+  make_files(c.before);
+  calls = c.setup;
+  swap_rename_calls();
+  EXPECT_EQ(rename_file(c.old_name, c.new_name), c.expected);
+  EXPECT_EQ(files_here(), c.after);
+  EXPECT_EQ(calls.trace, c.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rename, ::testing::ValuesIn(kRenameCases), CaseName());
+
+// --- names in any case -----------------------------------------------------
+
+enum class Open { reading, update, create };
+
+Code open_by(Open how, const char* name, HostHandle* handle) {
+  switch (how) {
+    case Open::reading:
+      return linux_host.open_for_reading(name, handle);
+    case Open::update:
+      return linux_host.open_for_update(name, handle);
+    case Open::create:
+      return linux_host.create(name, handle);
+  }
+  return kFileNotSetUp;
+}
+
+std::string read_through_host(HostHandle handle) {
+  std::string bytes;
+  unsigned char buffer[64];
+  unsigned moved = 0;
+  while (linux_host.read(handle, buffer, sizeof buffer, &moved) == kSuccess && moved > 0) {
+    bytes.append(reinterpret_cast<const char*>(buffer), moved);
+  }
+  return bytes;
+}
+
+struct NameCase {
+  const char* name;
+  Files before;
+  Open how;
+  const char* file_name;
+  Code expected;
+  std::string content;  // read through the opened file
+  Files after;
+};
+
+const NameCase kNameCases[] = {
+    {"exact_name", {{"PALVORIN.INI", "x"}}, Open::reading, "PALVORIN.INI", kSuccess, "x", {{"PALVORIN.INI", "x"}}},
+    {"reading_finds_lower_case", {{"palvorin.ini", "v"}}, Open::reading, "PALVORIN.INI", kSuccess, "v", {{"palvorin.ini", "v"}}},
+    {"reading_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Open::reading, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
+    {"update_finds_lower_case", {{"palvorin.dat", "v"}}, Open::update, "PALVORIN.DAT", kSuccess, "v", {{"palvorin.dat", "v"}}},
+    {"exact_match_wins", {{"PV.DAT", "exact"}, {"pv.dat", "variant"}}, Open::reading, "PV.DAT", kSuccess, "exact", {{"PV.DAT", "exact"}, {"pv.dat", "variant"}}},
+    {"exact_lower_case_match_wins", {{"PV.DAT", "upper"}, {"pv.dat", "lower"}}, Open::update, "pv.dat", kSuccess, "lower", {{"PV.DAT", "upper"}, {"pv.dat", "lower"}}},
+    {"same_variant_in_every_run", {{"pv.dat", "lower"}, {"Pv.Dat", "mixed"}, {"pV.dAT", "other"}}, Open::reading, "PV.DAT", kSuccess, "mixed", {{"pv.dat", "lower"}, {"Pv.Dat", "mixed"}, {"pV.dAT", "other"}}},
+    {"same_letters_other_name", {{"PV.DATA", "v"}}, Open::reading, "PV.DAT", kFileNotFound, "", {{"PV.DATA", "v"}}},
+    {"missing", {}, Open::update, "PV.DAT", kFileNotFound, "", {}},
+    {"create_uses_the_exact_name", {{"palvorin.ini", "v"}}, Open::create, "PALVORIN.INI", kSuccess, "", {{"palvorin.ini", "v"}, {"PALVORIN.INI", ""}}},
+    {"create_empties_the_exact_name", {{"PALVORIN.INI", "old"}, {"palvorin.ini", "v"}}, Open::create, "PALVORIN.INI", kSuccess, "", {{"palvorin.ini", "v"}, {"PALVORIN.INI", ""}}},
+};
+
+class Names : public HostTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(Names, AreFoundInAnyCaseAsUnderDos) {
+  const NameCase& c = GetParam();
+  make_files(c.before);
+  HostHandle handle = -1;
+  ASSERT_EQ(open_by(c.how, c.file_name, &handle), c.expected);
+  if (c.expected == kSuccess) {
+    EXPECT_EQ(read_through_host(handle), c.content);
+    EXPECT_EQ(linux_host.close(handle), kSuccess);
+  }
+  EXPECT_EQ(files_here(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Names, ::testing::ValuesIn(kNameCases), CaseName());
+
+// --- refused files ---------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  bool directory;  // else a file with no write bit
+  Open how;
+  Code expected;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"read_only_file_for_reading", false, Open::reading, kSuccess},
+    {"read_only_file_for_update", false, Open::update, kAccessDenied},
+    {"read_only_file_created", false, Open::create, kAccessDenied},
+    {"directory_for_reading", true, Open::reading, kAccessDenied},
+    {"directory_for_update", true, Open::update, kAccessDenied},
+    {"directory_created", true, Open::create, kAccessDenied},
+};
+
+class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Also when the tests run as root, who may write any file.
+TEST_P(Refusal, LeavesTheFileAsItWas) {
+  const RefusalCase& c = GetParam();
+  if (c.directory) {
+    ASSERT_EQ(mkdir("PV.DAT", 0777), 0);
+  } else {
+    write_file("PV.DAT", "keep", 0444);
+  }
+  Files before = files_here();
+  HostHandle handle = -1;
+  EXPECT_EQ(open_by(c.how, "PV.DAT", &handle), c.expected);
+  if (c.expected == kSuccess) {
+    EXPECT_EQ(linux_host.close(handle), kSuccess);
+  }
+  EXPECT_EQ(files_here(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refusal, ::testing::ValuesIn(kRefusalCases), CaseName());
+
+// --- permissions of created files -----------------------------------------
+
+struct ModeCase {
+  const char* name;
+  mode_t umask;
+  mode_t mode;
+};
+
+const ModeCase kModeCases[] = {
+    {"umask_022", 022, 0644},
+    {"umask_077", 077, 0600},
+    {"umask_002", 002, 0664},
+    {"umask_000", 0, 0666},
+};
+
+class CreatedMode : public HostTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CreatedMode, Is0666LessTheUmask) {
+  umask(GetParam().umask);
+  HostHandle handle = -1;
+  ASSERT_EQ(linux_host.create("NEW.DAT", &handle), kSuccess);
+  EXPECT_EQ(linux_host.close(handle), kSuccess);
+  struct stat status {};
+  ASSERT_EQ(stat("NEW.DAT", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreatedMode, ::testing::ValuesIn(kModeCases), CaseName());
+
+// --- errno codes -----------------------------------------------------------
+
+struct ErrnoCase {
+  const char* name;
+  int error;
+  LinuxRequest request;
+  Code code;
+};
+
+const ErrnoCase kErrnoCases[] = {
+    {"enoent", ENOENT, LinuxRequest::name, kFileNotFound},
+    {"enotdir", ENOTDIR, LinuxRequest::name, kPathNotFound},
+    {"emfile", EMFILE, LinuxRequest::name, kTooManyOpenFiles},
+    {"enfile", ENFILE, LinuxRequest::name, kTooManyOpenFiles},
+    {"eacces", EACCES, LinuxRequest::name, kAccessDenied},
+    {"eperm", EPERM, LinuxRequest::name, kAccessDenied},
+    {"eisdir", EISDIR, LinuxRequest::name, kAccessDenied},
+    {"eexist", EEXIST, LinuxRequest::name, kAccessDenied},
+    {"ebadf_on_write", EBADF, LinuxRequest::write, kAccessDenied},
+    {"enospc_on_write", ENOSPC, LinuxRequest::write, kDiskWriteShort},
+    {"enospc_on_name", ENOSPC, LinuxRequest::name, kAccessDenied},
+    {"edquot_on_write", EDQUOT, LinuxRequest::write, kDiskWriteShort},
+    {"edquot_on_name", EDQUOT, LinuxRequest::name, kAccessDenied},
+    {"efbig_on_write", EFBIG, LinuxRequest::write, kDiskWriteShort},
+    {"efbig_on_name", EFBIG, LinuxRequest::name, kAccessDenied},
+    {"exdev", EXDEV, LinuxRequest::name, kNotSameDevice},
+    {"erofs", EROFS, LinuxRequest::name, kWriteProtected},
+    {"eio_on_read", EIO, LinuxRequest::read, kGeneralFailure},
+    {"eio_on_write", EIO, LinuxRequest::write, kGeneralFailure},
+};
+
+class ErrnoCode : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrnoCode, MapsToTheDosCode) {
+  EXPECT_EQ(code_for_errno(GetParam().error, GetParam().request), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrnoCode, ::testing::ValuesIn(kErrnoCases), CaseName());
+
+// --- interrupted and partial system calls ---------------------------------
+
+bool interrupted = false;
+
+// Fails the first call that asks with EINTR.
+bool interrupt_once() {
+  if (interrupted) return false;
+  interrupted = true;
+  errno = EINTR;
+  return true;
+}
+
+struct InterruptCase {
+  const char* name;
+  void (*swap)();
+};
+
+const InterruptCase kInterruptCases[] = {
+    {"open", [] { linux_system_calls.open = [](const char* n, int f, mode_t m) { return interrupt_once() ? -1 : real_calls.open(n, f, m); }; }},
+    {"read", [] { linux_system_calls.read = [](int fd, void* b, size_t c) { return interrupt_once() ? -1 : real_calls.read(fd, b, c); }; }},
+    {"write", [] { linux_system_calls.write = [](int fd, const void* b, size_t c) { return interrupt_once() ? -1 : real_calls.write(fd, b, c); }; }},
+    {"renameat2", [] { linux_system_calls.renameat2 = [](int od, const char* o, int nd, const char* n, unsigned f) { return interrupt_once() ? -1 : real_calls.renameat2(od, o, nd, n, f); }; }},
+};
+
+class Interrupted : public HostTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(Interrupted, CallIsRepeated) {
+  interrupted = false;
+  GetParam().swap();
+  TextFile file{};
+  ASSERT_EQ(file.create_for_writing("A.TXT"), kSuccess);
+  ASSERT_EQ(file.write_line({"hello"}), kSuccess);
+  ASSERT_EQ(file.close(), kSuccess);
+  ASSERT_EQ(rename_file("A.TXT", "B.TXT"), kSuccess);
+  ASSERT_EQ(file.open_for_reading("B.TXT"), kSuccess);
+  String255 line{};
+  EXPECT_EQ(file.read_line(line), kSuccess);
+  EXPECT_EQ(text_of(line), "hello");
+  EXPECT_EQ(file.close(), kSuccess);
+  EXPECT_TRUE(interrupted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Interrupted, ::testing::ValuesIn(kInterruptCases), CaseName());
+
+struct Writes {
+  size_t limit;  // bytes a write call takes at most
+  int error;     // or it fails with this errno
+} writes;
+
+struct WriteCase {
+  const char* name;
+  Writes writes;
+  Code expected;
+  std::string on_disk;  // after close
+};
+
+const std::string kLine = std::string(298, 'w') + "\r\n";
+
+const WriteCase kWriteCases[] = {
+    {"partial_writes_continued", {7, 0}, kSuccess, kLine},
+    {"one_byte_at_a_time", {1, 0}, kSuccess, kLine},
+    {"nothing_written_is_a_full_disk", {0, 0}, kDiskWriteShort, ""},
+    {"no_space", {0, ENOSPC}, kDiskWriteShort, ""},
+    {"device_failure", {0, EIO}, kGeneralFailure, ""},
+};
+
+class HostWrite : public HostTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(HostWrite, WritesEverythingOrFails) {
+  writes = GetParam().writes;
+  linux_system_calls.write = [](int fd, const void* buffer, size_t count) {
+    return writes.error ? fail_with(writes.error) : real_calls.write(fd, buffer, std::min(count, writes.limit));
+  };
+  TextFile file{};
+  ASSERT_EQ(file.create_for_writing("OUT.TXT"), kSuccess);
+  Code code = file.write_line({kLine.substr(0, 298).c_str()});
+  if (code == kSuccess) code = file.close();
+  EXPECT_EQ(code, GetParam().expected);
+  if (code != kSuccess) file.close();
+  EXPECT_EQ(read_file("OUT.TXT"), GetParam().on_disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostWrite, ::testing::ValuesIn(kWriteCases), CaseName());
+
+// --- the end of the process ------------------------------------------------
+
+struct ExitCase {
+  const char* name;
+  int signal;  // raised after start; 0: none
+  Code code;   // kSuccess: the normal end
+  std::string output;
+  int status;
+};
+
+const ExitCase kExitCases[] = {
+    {"error_stop", 0, kFileNotFound, "Runtime error 002 at 0121:002A.\r\n", 2},
+    {"normal_end", 0, kSuccess, "", 0},
+    {"error_stop_after_ctrl_break", SIGQUIT, kFileNotFound, "", 255},
+    {"normal_end_after_ctrl_break", SIGQUIT, kSuccess, "", 255},
+    {"ctrl_c_ends_at_once", SIGINT, kFileNotFound, "", 255},
+};
+
+class ProcessEnd : public ::testing::TestWithParam<ExitCase> {};
+
+// In a child process with its standard output in a pipe and no controlling
+// terminal.
+TEST_P(ProcessEnd, GivesTheOutputAndTheStatus) {
+  const ExitCase& c = GetParam();
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    host = &linux_host;
+    host->start();
+    if (c.signal != 0) raise(c.signal);
+    if (c.code == kSuccess) normal_end();
+    error_stop(c.code, Place{0x0121, 0x002A});
+  }
+  close(pipe_ends[1]);
+  std::string output;
+  char buffer[64];
+  ssize_t got;
+  while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c.status);
+  EXPECT_EQ(output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnd, ::testing::ValuesIn(kExitCases), CaseName());
+
+}  // namespace
