@@ -97,6 +97,7 @@ Outcome run_program(const fs::path& directory, const std::string& program) {
         chdir(directory.c_str()) != 0) {
       _exit(126);
     }
+    if (null > STDERR_FILENO) close(null);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -273,7 +274,7 @@ void expect_files(const Case& test_case, const fs::path& directory) {
         file.kind == FileKind::kSameAs ? test_case.given_file(file.same_as)->bytes : file.bytes;
     if (file.first) expected.resize(*file.first);
     std::string mismatch = difference(expected, read_file(path), file.meaningful);
-    EXPECT_EQ(mismatch, "") << file.name;
+    if (!mismatch.empty()) ADD_FAILURE() << file.name << ": " << mismatch;
   }
   for (const auto& [name, entry] : found) ADD_FAILURE() << "unexpected file " << name;
 }
