@@ -1,0 +1,222 @@
+#pragma once
+// What both fault sweeps share: the two programs with the stages of their runs,
+// the input sets, a run in a forked child in a fresh directory with one call
+// made to fail, the trace of a clean run, and the checks of what a stopped run
+// leaves behind.
+//
+// A sweep first runs a program cleanly and records every call it makes, then
+// runs it again once for each call and each failure that call can meet, with
+// that one call failing. Every such run must end with the stop for that
+// failure's code, and the user's original files must stand on disk under
+// their own or their backup names.
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+using Disk = std::map<std::string, std::string>;  // file name -> bytes
+
+// The file calls of the host table.
+enum class HostCall : unsigned char { open_for_reading, open_for_update, create, read, write, seek, close, rename };
+
+// The calls of the Linux host's system-call table; an open is told apart by
+// whether it may create the file.
+enum class SystemCall : unsigned char {
+  open_existing,
+  open_create,
+  read,
+  write,
+  lseek,
+  close,
+  fstat,
+  ftruncate,
+  renameat2,
+  link,
+  unlink,
+  rename,
+  opendir,
+  readdir,
+  closedir,
+};
+
+const char* name_of(HostCall call);
+const char* name_of(SystemCall call);
+
+// What a file of the run holds after a stop.
+enum class Holds : unsigned char {
+  original_settings,    // the user's settings file, byte for byte
+  original_phone_book,  // the user's phone book file, byte for byte
+  written_text,         // a new text file: the whole 128-byte blocks written so far
+  written_bytes,        // a new byte file: every byte written so far
+  complete,             // a new file, finished and closed
+};
+
+struct FileExpectation {
+  const char* name;
+  Holds holds;
+};
+
+// Once the host call `after` on `file` has succeeded, the disk holds `files`
+// and nothing else (the first stage, before anything succeeded, names no call).
+struct Stage {
+  HostCall after;
+  const char* file;
+  std::vector<FileExpectation> files;
+};
+
+struct Program {
+  const char* name;
+  void (*run)();  // ends the process
+  const char* settings_backup;
+  const char* phone_book_backup;
+  const char* byte_file;        // the one file the run handles byte by byte
+  std::vector<Stage> stages;    // in the order of the run
+};
+
+extern const Program kUpgrade121;
+extern const Program kUpgradeOld;
+
+struct InputSet {
+  const char* name;
+  std::string settings;    // "PALVORIN.INI"
+  std::string phone_book;  // "PALVORIN.DAT"
+};
+
+// How the file system renames: with RENAME_NOREPLACE, only by link and unlink,
+// or only by a plain rename.
+enum class RenameSupport : unsigned char { no_replace, links_only, plain_only };
+
+struct SweepCase {
+  const Program* program;
+  InputSet input;
+  RenameSupport rename_support;
+};
+
+std::string case_name(const SweepCase& sweep_case);
+std::string test_name(const testing::TestParamInfo<SweepCase>& info);
+void PrintTo(const SweepCase& sweep_case, std::ostream* out);
+
+// The realistic inputs of each program: the bundled samples, and a long set
+// whose lines cross the 128-byte blocks and whose phone book fills every slot.
+std::vector<SweepCase> cases_for(RenameSupport rename_support, bool long_inputs);
+
+// The failure made in a run: none, host call `index` returning `code`, or
+// system call `index` failing with `error` (or writing only half of what it
+// was asked, after which the disk is full).
+struct Fault {
+  enum class Level : unsigned char { none, host, system } level = Level::none;
+  int index = -1;
+  int code = 0;
+  int error = 0;
+  bool short_write = false;
+};
+
+constexpr unsigned kNameSize = 16;
+
+struct HostCallRecord {
+  HostCall call;
+  char file[kNameSize];  // the name given, or the name of the file the handle is open on
+  uint32_t position;     // the file position before the call; for seek, the offset asked for
+  uint32_t count;        // bytes asked to read or write
+  uint32_t end;          // after a successful write, the position after it
+};
+
+struct SystemCallRecord {
+  SystemCall call;
+  int host_call;  // index of the host call that made it
+  char file[kNameSize];
+  uint32_t position;
+  uint32_t count;  // bytes asked to read or write
+  uint32_t end;    // after a successful write, the position after it
+};
+
+// The calls of a clean run, in order.
+struct Trace {
+  static constexpr int kCapacity = 8192;
+  int host_count;
+  int system_count;
+  HostCallRecord host[kCapacity];
+  SystemCallRecord system[kCapacity];
+};
+
+struct Outcome {
+  int status;  // the exit status, or 1000 plus the signal that ended the child
+  std::string output;
+  Disk disk;
+};
+
+// A fresh directory for the runs of one sweep, removed at the end.
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Runs the program in a forked child on the input files, standard output
+  // going to a file, with the fault made; the trace, when given, records the
+  // run's calls.
+  Outcome run(const SweepCase& sweep_case, const Fault& fault, Trace* trace = nullptr);
+
+ private:
+  void empty_run_directory();
+
+  std::string root_;
+  std::string run_directory_;
+  std::string output_path_;
+};
+
+// The clean run of a case and what every faulted run is checked against.
+class Sweep {
+ public:
+  explicit Sweep(const SweepCase& sweep_case);
+  ~Sweep();
+  Sweep(const Sweep&) = delete;
+  Sweep& operator=(const Sweep&) = delete;
+
+  bool ready() const { return ready_; }  // the clean run went as it should
+  const Trace& trace() const { return *trace_; }
+  Workspace& workspace() { return workspace_; }
+
+  // Checks a faulted run that should stop with `code` at host call
+  // `failing_host_call`, each new file holding the bytes written to it before
+  // the failure. Code 0: the run must end exactly like the clean run.
+  struct Expectation {
+    int code;
+    int failing_host_call;
+    std::map<std::string, uint32_t> written;  // file -> bytes written before the failure
+    bool short_write = false;                  // the last block went to disk in part
+  };
+  void check(const Outcome& outcome, const Expectation& expected, const std::string& what);
+
+  // Bytes written to each file by the host calls before `host_call`, or by
+  // the system calls before `system_call`.
+  std::map<std::string, uint32_t> written_before_host_call(int host_call) const;
+  std::map<std::string, uint32_t> written_before_system_call(int system_call) const;
+
+ private:
+  void check_place(int host_call, const std::string& place, std::vector<std::string>& problems);
+  std::string signature(int host_call) const;
+  const Stage& stage_at(int failing_host_call) const;
+  Disk expected_disk(int failing_host_call, const std::map<std::string, uint32_t>& written) const;
+
+  SweepCase case_;
+  Workspace workspace_;
+  Trace* trace_;  // shared with the child of the clean run
+  Disk clean_disk_;
+  std::vector<int> stage_starts_;  // for each stage after the first, the index of its host call
+  std::map<int, std::string> place_of_host_call_;
+  std::map<std::string, std::string> signature_of_place_;
+  bool ready_ = false;
+  int failed_cases_ = 0;
+};
+
+// A readable account of how two disks differ, empty when they are the same.
+std::string difference(const Disk& expected, const Disk& actual);
+
+}  // namespace sweep

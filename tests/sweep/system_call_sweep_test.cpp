@@ -1,0 +1,110 @@
+// Every system call that the Linux host makes in a full run fails in turn,
+// with each error that call can meet on a real host: the run must stop with
+// the code the error maps to, or, for an interrupted call, go on exactly as
+// if nothing had happened, and leave the user's files standing.
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "sweep_support.h"
+
+namespace sweep {
+namespace {
+
+constexpr int kShortWrite = -1;  // fewer bytes written than asked, and the disk is full from then on
+
+// What each call can meet. Every call can be interrupted by a signal.
+const std::map<SystemCall, std::vector<int>> kFailuresByCall = {
+    {SystemCall::open_existing, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
+    {SystemCall::open_create, {ENOENT, EACCES, EMFILE, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+    {SystemCall::read, {EIO, EINTR}},
+    {SystemCall::write, {ENOSPC, EDQUOT, EFBIG, EIO, kShortWrite, EINTR}},
+    {SystemCall::lseek, {EINTR}},
+    {SystemCall::close, {EIO, EINTR}},
+    {SystemCall::fstat, {EINTR}},
+    {SystemCall::ftruncate, {EIO, EINTR}},
+    {SystemCall::renameat2, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+    {SystemCall::link, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+    {SystemCall::unlink, {EACCES, EROFS, EIO, EINTR}},
+    {SystemCall::rename, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+    {SystemCall::opendir, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
+    {SystemCall::readdir, {EIO, EINTR}},
+    {SystemCall::closedir, {EINTR}},
+};
+
+// The code the run must stop with; 0 where it must go on as if nothing had
+// failed: an interrupted call is made again, and a directory that cannot be
+// searched for names in other cases leaves the names as given.
+int expected_code(SystemCall call, int failure) {
+  if (failure == EINTR || call == SystemCall::opendir || call == SystemCall::readdir ||
+      call == SystemCall::closedir) {
+    return 0;
+  }
+  switch (failure) {
+    case ENOENT:
+      return 2;
+    case EMFILE:
+      return 4;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case kShortWrite:
+      return call == SystemCall::write ? 101 : 5;  // a full disk, or no room for a name
+    case EROFS:
+      return 150;  // write-protected
+    case EIO:
+      return 162;  // general failure
+    default:
+      return 5;  // access denied
+  }
+}
+
+std::string failure_name(int failure) {
+  return failure == kShortWrite ? "a short write" : strerrorname_np(failure);
+}
+
+class SystemCallSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(SystemCallSweep, EveryFailingCallStopsWithItsCodeOrIsRepeated) {
+  Sweep sweep(GetParam());
+  ASSERT_TRUE(sweep.ready());
+  const Trace& trace = sweep.trace();
+  for (int n = 0; n < trace.system_count; ++n) {
+    const SystemCallRecord& call = trace.system[n];
+    for (int failure : kFailuresByCall.at(call.call)) {
+      if (failure == kShortWrite && call.count < 2) continue;  // one byte is written whole or not at all
+      Fault fault{.level = Fault::Level::system,
+                  .index = n,
+                  .error = failure == kShortWrite ? ENOSPC : failure,
+                  .short_write = failure == kShortWrite};
+      Sweep::Expectation expected{.code = expected_code(call.call, failure),
+                                  .failing_host_call = call.host_call,
+                                  .written = sweep.written_before_system_call(n),
+                                  .short_write = failure == kShortWrite};
+      if (failure == kShortWrite) {
+        uint32_t& written = expected.written[call.file];
+        written = std::max(written, call.position + call.count / 2);
+      }
+      Outcome outcome = sweep.workspace().run(GetParam(), fault);
+      sweep.check(outcome, expected,
+                  "system call " + std::to_string(n) + " (" + name_of(call.call) + " " + call.file +
+                      ", in host call " + std::to_string(call.host_call) + ") failing with " +
+                      failure_name(failure));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SystemCallSweep, testing::ValuesIn(cases_for(RenameSupport::no_replace, true)),
+                         test_name);
+// File systems that cannot rename without replacing: the host renames by a
+// link and an unlink, or, without links, by a plain rename after its look-up.
+INSTANTIATE_TEST_SUITE_P(LinkRename, SystemCallSweep,
+                         testing::ValuesIn(cases_for(RenameSupport::links_only, false)), test_name);
+INSTANTIATE_TEST_SUITE_P(PlainRename, SystemCallSweep,
+                         testing::ValuesIn(cases_for(RenameSupport::plain_only, false)), test_name);
+
+}  // namespace
+}  // namespace sweep
