@@ -134,7 +134,9 @@ Code close_keeping_code(int fd, Code code) {
 // it has no write permission bit.
 Code accept_opened(int fd, bool changes_file, off_t* size, HostHandle* handle) {
   struct stat status;
-  if (sys.fstat(fd, &status) != 0) return close_keeping_code(fd, code_for_errno(errno, LinuxRequest::name));
+  if (retrying([&] { return sys.fstat(fd, &status); }) != 0) {
+    return close_keeping_code(fd, code_for_errno(errno, LinuxRequest::name));
+  }
   if (S_ISDIR(status.st_mode) || (changes_file && (status.st_mode & 0222) == 0)) {
     return close_keeping_code(fd, kAccessDenied);
   }
@@ -203,13 +205,14 @@ Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsig
 }
 
 Code seek(HostHandle handle, uint32_t offset) {
-  off_t result = sys.lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET);
+  off_t result = retrying([&] { return sys.lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET); });
   return result < 0 ? code_for_errno(errno, LinuxRequest::read) : kSuccess;
 }
 
-// Not retried: after EINTR the descriptor is closed already.
+// Not retried: after EINTR the descriptor is closed already, so the file is.
 Code close(HostHandle handle) {
-  return sys.close(static_cast<int>(handle)) != 0 ? code_for_errno(errno, LinuxRequest::write) : kSuccess;
+  if (sys.close(static_cast<int>(handle)) == 0 || errno == EINTR) return kSuccess;
+  return code_for_errno(errno, LinuxRequest::write);
 }
 
 // Where the file system cannot rename without replacing, a link and an unlink
