@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Benchmark: runs both programs on the bundled samples and prints figures for
+# each. It judges nothing and fails only when it cannot measure.
+#
+#   - the median wall time of a run, each run in a fresh copy of the sample,
+#     beside cp copying the same two files (run interleaved with the program)
+#     and the ratio program / cp;
+#   - the system calls of a run (strace -c -f), beside the file requests that
+#     the run makes: the calls that act on the dialer's files themselves, by
+#     name or through their descriptors, fstat aside; the calls beyond the
+#     requests are listed by name;
+#   - the peak resident memory of a run (VmHWM when the program exits);
+#   - the sizes of the programs as installed (stripped) and as built.
+#
+# Environment: BUILD_DIR (default build/), RUNS (timed runs, default 1000).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+runs=${RUNS:-1000}
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/install" >/dev/null
+cc -O2 -o "$work/runner" "$top/bench/runner.c"
+
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "Machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
+echo "Kernel: $(uname -srm)"
+echo "Compiler: $("${compiler:-c++}" --version | head -n 1)"
+LC_ALL=C readelf -lW "$work/install/bin/upgrade121" >"$work/headers"
+LC_ALL=C readelf -sW "$build/upgrade121/upgrade121" >"$work/symbols"
+if grep -q INTERP "$work/headers"; then
+  linked="dynamically"
+elif grep -q __libc_start_main "$work/symbols"; then
+  linked="statically, with the C library"
+else
+  linked="statically, with runtime/ and no C library"
+fi
+echo "Build: $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt"), programs linked $linked"
+
+fresh_copy() {  # fresh_copy SAMPLE -> prints a new directory holding the sample's files
+  local dir
+  dir=$(mktemp -d "$work/copy.XXXXXX")
+  cp "$top/samples/$1"/* "$dir"
+  echo "$dir"
+}
+
+# A line of the trace is a file request when it names one of the dialer's
+# files, as a name or as the path that strace -y shows for a descriptor.
+dialer_file='[/"](PALVORIN|PV_121|PV_OLD)\.(INI|DAT)[">]'
+
+count_calls() {  # count_calls SAMPLE COMMAND...
+  local sample=$1 dir total
+  shift
+  dir=$(fresh_copy "$sample")
+  (cd "$dir" && strace -f -c -o "$work/summary" -- "$@" >/dev/null) || true
+  total=$(awk '$NF == "total" { print $4 }' "$work/summary")
+  dir=$(fresh_copy "$sample")
+  (cd "$dir" && strace -f -y -o "$work/trace" -- "$@" >/dev/null) || true
+  # One call a line; exit_group does not return, and strace -c leaves it out.
+  sed -E 's/^[0-9]+ +//' "$work/trace" | grep -Ev '^(\+\+\+|---|exit_group)' >"$work/calls"
+  local requests others
+  requests=$(grep -E "$dialer_file" "$work/calls" | grep -Evc '^(fstat|newfstatat|statx)\(' || true)
+  others=$(grep -Ev "$dialer_file" "$work/calls" | sed -E 's/\(.*//' ;
+           grep -E "$dialer_file" "$work/calls" | grep -E '^(fstat|newfstatat|statx)\(' | sed -E 's/\(.*//')
+  echo "  system calls per run: $total (strace -c -f); file requests: $requests; beyond them: $((total - requests))"
+  echo "    beyond the requests: $(sort <<<"$others" | uniq -c | awk '{ printf "%s%s %d", sep, $2, $1; sep = ", " }')"
+}
+
+measure() {  # measure PROGRAM SAMPLE
+  local program=$1 sample=$2 binary="$work/install/bin/$1"
+  echo
+  echo "== $program on samples/$sample"
+  mkdir "$work/$program"
+  "$work/runner" time "$runs" "$top/samples/$sample" "$work/$program" "$binary"
+  "$work/runner" memory 20 "$top/samples/$sample" "$work/$program" "$binary"
+  if command -v strace >/dev/null; then
+    count_calls "$sample" "$binary"
+    local copy
+    copy=$(fresh_copy "$sample")
+    mkdir "$copy/copy"
+    (cd "$copy" && strace -f -c -o "$work/summary" -- cp PALVORIN.INI PALVORIN.DAT copy)
+    echo "  (cp of the same files: $(awk '$NF == "total" { print $4 }' "$work/summary") system calls)"
+  else
+    echo "  system calls: not counted (strace is not installed)"
+  fi
+  echo "  size: $(stat -c %s "$binary") bytes installed (stripped), $(stat -c %s "$build/$program/$program") as built"
+  rm -rf "$work/$program" "$work"/copy.*
+}
+
+measure upgrade121 121
+measure upgradeold old
