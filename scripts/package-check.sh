@@ -43,9 +43,8 @@ for file in /usr/bin/upgrade121 /usr/bin/upgradeold /usr/share/man/man1/upgrade1
 done
 for program in upgrade121 upgradeold; do
   # A static program has no interpreter (PT_INTERP) to load it.
-  if LC_ALL=C readelf -lW "$root/usr/bin/$program" | grep -q INTERP; then
-    fail "$program is linked dynamically"
-  fi
+  headers=$(LC_ALL=C readelf -lW "$root/usr/bin/$program")
+  [[ $headers != *INTERP* ]] || fail "$program is linked dynamically"
 done
 
 mkdir "$work/installed" "$work/built"
