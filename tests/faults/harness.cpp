@@ -84,6 +84,35 @@ void make_searchable(const fs::path& directory) {
   }
 }
 
+// Copies of the programs that nobody can run wherever the build is, made on
+// first use and removed when the tests end.
+class ProgramsForNobody {
+ public:
+  ProgramsForNobody() {
+    std::string pattern = (fs::path(::testing::TempDir()) / "faults-programs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    directory_ = pattern;
+    std::error_code error;
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, error);
+    for (Program program : {Program::upgrade121, Program::upgradeold}) {
+      fs::copy_file(program_path(program), directory_ / program_name(program), error);
+    }
+  }
+  ~ProgramsForNobody() {
+    std::error_code error;
+    if (!directory_.empty()) fs::remove_all(directory_, error);
+  }
+  const fs::path& directory() const { return directory_; }
+
+ private:
+  fs::path directory_;
+};
+
+const ProgramsForNobody& programs_for_nobody() {
+  static const ProgramsForNobody copies;
+  return copies;
+}
+
 }  // namespace
 
 const char* program_name(Program program) { return program == Program::upgrade121 ? "upgrade121" : "upgradeold"; }
@@ -207,7 +236,8 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 
 ProgramRun::ProgramRun(Program program, const fs::path& directory, const RunOptions& options) {
   static const std::string setpriv = find_on_path("setpriv");
-  std::string path = program_path(program);
+  std::string path = options.as_nobody ? (programs_for_nobody().directory() / program_name(program)).string()
+                                       : program_path(program);
   std::vector<const char*> argv;
   if (options.as_nobody) {
     argv = {setpriv.c_str(), "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", path.c_str()};
@@ -320,6 +350,10 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
                                        << ":XXXX.\" CR LF, got " << ::testing::PrintToString(outcome);
 }
 
+::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& segment) {
+  return code == 0 ? ended_quietly(outcome, 0) : stopped(outcome, code, segment);
+}
+
 std::string place_of(const Bytes& output) {
   static const std::regex message("Runtime error [0-9]{3} at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
   std::smatch match;
@@ -362,18 +396,18 @@ void Pipe::close() {
 Terminal::Terminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    ADD_FAILURE() << errno_text("posix_openpt");
+    error_ = errno_text("posix_openpt");
     return;
   }
   name_ = ptsname(master_);
   slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   struct termios settings;
   if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) {
-    ADD_FAILURE() << errno_text("open " + name_);
+    error_ = errno_text("open " + name_);
     return;
   }
   cfmakeraw(&settings);
-  if (tcsetattr(slave_, TCSANOW, &settings) != 0) ADD_FAILURE() << errno_text("tcsetattr");
+  if (tcsetattr(slave_, TCSANOW, &settings) != 0) error_ = errno_text("tcsetattr");
 }
 
 Terminal::~Terminal() {
@@ -411,8 +445,8 @@ std::string why_no_runs_as_nobody(const fs::path& directory) {
   if (geteuid() != 0) return "switching to the user nobody needs root";
   if (find_on_path("setpriv").empty()) return "setpriv (util-linux) is not installed";
   if (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr) return "no user nobody or group nogroup";
-  for (const fs::path& start : {directory, fs::path(program_path(Program::upgrade121)).parent_path(),
-                                fs::path(program_path(Program::upgradeold)).parent_path()}) {
+  if (programs_for_nobody().directory().empty()) return "no copies of the programs for nobody";
+  for (const fs::path& start : {directory, programs_for_nobody().directory()}) {
     for (fs::path path = fs::absolute(start);; path = path.parent_path()) {
       struct stat status;
       if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {

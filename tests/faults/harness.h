@@ -69,7 +69,7 @@ class ScratchDir {
 
 struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
-  bool as_nobody = false;                  // through setpriv, as nobody:nogroup
+  bool as_nobody = false;                  // as nobody:nogroup through setpriv, on copies of the programs
   std::string terminal;                    // the controlling terminal, if any
   int gate = -1;                           // the program starts once this descriptor reads end of file
 };
@@ -117,6 +117,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // An error stop: the code as exit status and as the only output the stop
 // message, "Runtime error NNN at SSSS:OOOO." CR LF, with the given segment.
 ::testing::AssertionResult stopped(const Outcome& outcome, int code, const std::string& segment);
+// ended_quietly for code 0, stopped for any other.
+::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& segment);
 // The place of a stop message, "SSSS:OOOO", or "" for other output.
 std::string place_of(const Bytes& output);
 
@@ -151,6 +153,7 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  const std::string& error() const { return error_; }  // "" once the terminal is ready
   const std::string& name() const { return name_; }
   // Types keystrokes and waits until they wait to be read.
   bool type(const Bytes& keys);
@@ -163,6 +166,7 @@ class Terminal {
   int master_ = -1;
   int slave_ = -1;  // kept open so that the terminal outlives the run
   std::string name_;
+  std::string error_;
 };
 
 // Why runs as nobody are impossible here, or "" when they are possible; the

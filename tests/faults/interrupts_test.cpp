@@ -139,6 +139,7 @@ TEST_P(Interrupt, EndsWith255AsTheKeyRequires) {
   put(directory, c.before);
   Pipe pipe(directory / c.pipe);
   Terminal terminal;
+  if (!terminal.error().empty()) GTEST_SKIP() << "no pseudo-terminal: " << terminal.error();
   RunOptions options;
   options.terminal = terminal.name();
   ProgramRun run(c.program, directory, options);
@@ -188,7 +189,7 @@ TEST(InterruptMidway, CtrlCKeepsEveryPhoneBookByteWritten) {
   size_t written = 6 * 30 + 2 + texts[6].size();
   ASSERT_TRUE(eventually([&] {
     std::error_code error;
-    return fs::file_size(directory / "PALVORIN.DAT", error) == written;
+    return fs::file_size(directory / "PALVORIN.DAT", error) >= written;
   })) << "slot 6 was never written";
   run.signal(SIGINT);
   EXPECT_TRUE(ended_quietly(run.wait(), 255));

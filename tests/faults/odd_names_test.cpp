@@ -204,11 +204,7 @@ TEST_P(OddInput, LeavesWhatTheRunGotTo) {
   ScratchDir scratch;
   put(scratch.path(), c.before);
   Outcome outcome = run(c.program, scratch.path());
-  if (c.code == 0) {
-    EXPECT_TRUE(ended_quietly(outcome, 0));
-  } else {
-    EXPECT_TRUE(stopped(outcome, c.code, c.segment));
-  }
+  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
   EXPECT_TRUE(holds(scratch.path(), c.after));
 }
 

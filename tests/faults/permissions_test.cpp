@@ -60,11 +60,7 @@ TEST_P(ReadOnlyFiles, AreReadButNeverChanged) {
   put(scratch.path(), c.before);
   for (const auto& [name, entry] : c.before) change_mode(scratch.path() / name, 0444);
   Outcome outcome = run(c.program, scratch.path());
-  if (c.code == 0) {
-    EXPECT_TRUE(ended_quietly(outcome, 0));
-  } else {
-    EXPECT_TRUE(stopped(outcome, c.code, c.segment));
-  }
+  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
   EXPECT_TRUE(holds(scratch.path(), c.after));
   for (const auto& [name, entry] : c.after) {
     bool read_only = std::ranges::find(c.still_read_only, name) != c.still_read_only.end();
@@ -246,11 +242,7 @@ TEST_P(AsNobody, StopsWhereTheRightsEnd) {
   RunOptions options;
   options.as_nobody = true;
   Outcome outcome = run(c.program, directory, options);
-  if (c.code == 0) {
-    EXPECT_TRUE(ended_quietly(outcome, 0));
-  } else {
-    EXPECT_TRUE(stopped(outcome, c.code, c.segment));
-  }
+  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
   EXPECT_TRUE(holds(directory, c.after));
 }
 
