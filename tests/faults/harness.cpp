@@ -496,6 +496,10 @@ SmallDisk::SmallDisk(const fs::path& directory, const Listing& files, unsigned f
   }
 }
 
+bool SmallDisk::write_protect() {
+  return mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 SmallDisk::~SmallDisk() {
   if (mounted_ && umount2(directory_.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << errno_text("umount");
 }

@@ -185,6 +185,8 @@ class SmallDisk {
   // Why a disk cannot be mounted here, or "" when it can.
   static std::string why_impossible();
   const std::string& error() const { return error_; }  // "" once mounted with the room asked for
+  // Remounts the disk read-only, as a write-protected disk; false when that fails.
+  bool write_protect();
 
  private:
   fs::path directory_;

@@ -189,7 +189,8 @@ TEST(InterruptMidway, CtrlCKeepsEveryPhoneBookByteWritten) {
   size_t written = 6 * 30 + 2 + texts[6].size();
   ASSERT_TRUE(eventually([&] {
     std::error_code error;
-    return fs::file_size(directory / "PALVORIN.DAT", error) >= written;
+    uintmax_t size = fs::file_size(directory / "PALVORIN.DAT", error);
+    return !error && size >= written;
   })) << "slot 6 was never written";
   run.signal(SIGINT);
   EXPECT_TRUE(ended_quietly(run.wait(), 255));
