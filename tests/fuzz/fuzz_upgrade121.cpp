@@ -18,6 +18,7 @@ const run_fuzzing::Program kProgram{
     .phone_book_backup = kPhoneBookBackupName,
     .segments = {0x0121, 0x0122},
     .codes = {kFileNotFound, kAccessDenied, kReadPastEnd, kInvalidNumber},
+    .files_after_normal_end = 3,
 };
 
 }  // namespace
@@ -27,11 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run_fuzzing::Setup setup;
   if (!run_fuzzing::set_up(kProgram, data, size, setup)) return 0;
   int status = run_fuzzing::run_and_check(kProgram, setup);
-  if (status == 0) {
-    REQUIRE(memory_host::file(kSettingsBackupName) == setup.settings);
-    REQUIRE(memory_host::file(kPhoneBookBackupName) == setup.phone_book);
-    REQUIRE(memory_host::files().size() == 3);  // the two backups and the new settings file
-  }
   if (setup.plain) {
     reference::Outcome expected = reference::upgrade121(text(setup.settings), text(setup.phone_book));
     REQUIRE(status == expected.status);

@@ -20,6 +20,7 @@ const run_fuzzing::Program kProgram{
     .phone_book_backup = kOldPhoneBookBackupName,
     .segments = {0x01D0},
     .codes = {kFileNotFound, kAccessDenied},
+    .files_after_normal_end = 4,
 };
 
 }  // namespace
@@ -29,11 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run_fuzzing::Setup setup;
   if (!run_fuzzing::set_up(kProgram, data, size, setup)) return 0;
   int status = run_fuzzing::run_and_check(kProgram, setup);
-  if (status == 0) {
-    REQUIRE(memory_host::file(kOldSettingsBackupName) == setup.settings);
-    REQUIRE(memory_host::file(kOldPhoneBookBackupName) == setup.phone_book);
-    REQUIRE(memory_host::files().size() == 4);  // the two backups and the two new files
-  }
   if (!setup.plain) return 0;
 
   reference::Outcome expected = reference::upgradeold(text(setup.settings), text(setup.phone_book));

@@ -88,6 +88,9 @@ int run_and_check(const Program& program, const Setup& setup) {
   if (status == 0) {
     REQUIRE(output.empty());
     REQUIRE(memory_host::open_files() == 0);
+    REQUIRE(memory_host::file(program.settings_backup) == setup.settings);
+    REQUIRE(memory_host::file(program.phone_book_backup) == setup.phone_book);
+    REQUIRE(memory_host::files().size() == program.files_after_normal_end);
   } else {
     std::set<int> codes = program.codes;
     if (setup.failing_call != 0) codes.insert(setup.failure);

@@ -31,6 +31,7 @@ struct Program {
   const char* phone_book_backup;
   std::set<uint16_t> segments;  // of its stop messages' places
   std::set<int> codes;          // its stops on a sound disk
+  size_t files_after_normal_end;  // the backups and the files it writes
 };
 
 struct Setup {
@@ -50,8 +51,9 @@ bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& set
 // Runs the program and checks what every run keeps: the exit status is 0 or
 // the code of a valid stop; the output is empty or exactly one 33-byte stop
 // message; a failed host call stops the run at once with its code; a normal
-// end leaves no file open; every file there was keeps its bytes under its own
-// name or its backup name. Returns the exit status.
+// end leaves no file open, the backups and the new files; every file there
+// was keeps its bytes under its own name or its backup name. Returns the exit
+// status.
 int run_and_check(const Program& program, const Setup& setup);
 
 std::string text(const memory_host::Bytes& bytes);
