@@ -165,6 +165,12 @@ Code open_for_reading(const char* name, HostHandle* handle) { return open_existi
 
 Code open_for_update(const char* name, HostHandle* handle) { return open_existing(name, O_RDWR, handle); }
 
+// A create that finds no file makes one, so a missing name there can only be a
+// missing directory.
+Code code_for_failed_create(int error) {
+  return error == ENOENT ? kPathNotFound : code_for_errno(error, LinuxRequest::name);
+}
+
 Code create(const char* name, HostHandle* handle) {
   // A file made here is new, empty and open for reading and writing: there is
   // nothing to check.
@@ -173,10 +179,10 @@ Code create(const char* name, HostHandle* handle) {
     *handle = fd;
     return kSuccess;
   }
-  if (errno != EEXIST) return code_for_errno(errno, LinuxRequest::name);
+  if (errno != EEXIST) return code_for_failed_create(errno);
   // Not O_TRUNC: a read-only file must be refused before it is emptied.
   fd = retrying([&] { return sys.open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
-  if (fd < 0) return code_for_errno(errno, LinuxRequest::name);
+  if (fd < 0) return code_for_failed_create(errno);
   off_t size = 0;
   Code code = accept_opened(fd, true, &size, handle);
   if (code == kSuccess && size > 0 && retrying([&] { return sys.ftruncate(fd, 0); }) != 0) {

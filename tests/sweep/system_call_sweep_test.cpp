@@ -44,8 +44,8 @@ int expected_code(SystemCall call, int failure) {
     return 0;
   }
   switch (failure) {
-    case ENOENT:
-      return 2;
+    case ENOENT:  // a missing file; for a create, a missing directory
+      return call == SystemCall::open_create ? 3 : 2;
     case EMFILE:
       return 4;
     case ENOSPC:
