@@ -121,7 +121,7 @@ std::string parse_terms(const std::vector<Token>& tokens, std::size_t from) {
 // A file block being read: its directive and the content lines under it.
 struct Block {
   bool expected = false;
-  FileSpec spec;
+  FileSpec file;
   enum { kText, kBook, kOther } shape = kOther;
   std::size_t book_size = 0;
   unsigned char fill = 0;
@@ -133,7 +133,7 @@ struct Block {
 
 void add_content(Block& block, const std::vector<Token>& tokens, int line) {
   if (block.shape == Block::kText) {
-    block.spec.bytes += parse_terms(tokens, 0);
+    block.file.bytes += parse_terms(tokens, 0);
     return;
   }
   if (block.shape != Block::kBook) throw CaseError("content lines only follow a text file or a phone book");
@@ -157,7 +157,7 @@ void add_content(Block& block, const std::vector<Token>& tokens, int line) {
 // the 0 byte of every slot that starts inside the file, the slots' texts, and
 // last the raw bytes.
 void build_book(Block& block) {
-  std::string& bytes = block.spec.bytes;
+  std::string& bytes = block.file.bytes;
   bytes.assign(block.book_size, static_cast<char>(block.fill));
   std::vector<bool> counts(block.book_size, false);
   auto put = [&](std::size_t offset, const std::string& text, int line) {
@@ -181,7 +181,7 @@ void build_book(Block& block) {
     put(offset, header + text, line);
   }
   for (const auto& [offset, raw] : block.raw) put(offset, raw.first, raw.second);
-  if (block.compare_slots) block.spec.meaningful = std::move(counts);
+  if (block.compare_slots) block.file.meaningful = std::move(counts);
 }
 
 // "given NAME ..." or "expect NAME ...".
@@ -192,8 +192,8 @@ Block parse_file_directive(const std::vector<Token>& tokens, bool expected, int 
   Block block;
   block.expected = expected;
   block.line = line;
-  block.spec.name = tokens[1].text;
-  block.spec.line = line;
+  block.file.name = tokens[1].text;
+  block.file.line = line;
   const std::string& kind = tokens[2].text;
   std::size_t i = 3;
   if (kind == "text") {
@@ -203,18 +203,18 @@ Block parse_file_directive(const std::vector<Token>& tokens, bool expected, int 
     if (i >= tokens.size()) throw CaseError("book needs the file's length");
     block.book_size = parse_number(tokens[i++].text, "length");
   } else if (kind == "directory") {
-    block.spec.kind = FileKind::kDirectory;
+    block.file.kind = FileKind::kDirectory;
   } else if (kind == "same-as" && expected) {
-    block.spec.kind = FileKind::kSameAs;
+    block.file.kind = FileKind::kSameAs;
     if (i >= tokens.size()) throw CaseError("same-as needs the name of a given file");
-    block.spec.same_as = tokens[i++].text;
+    block.file.same_as = tokens[i++].text;
   } else {
     throw CaseError("unknown file kind " + kind);
   }
   while (i < tokens.size()) {
     const std::string& word = tokens[i++].text;
     if (word == "read-only" && !expected && kind != "directory") {
-      block.spec.read_only = true;
+      block.file.read_only = true;
     } else if (word == "fill" && kind == "book" && i < tokens.size()) {
       std::size_t fill = parse_number(tokens[i++].text, "fill byte");
       if (fill > 255) throw CaseError("fill byte above 255");
@@ -222,7 +222,7 @@ Block parse_file_directive(const std::vector<Token>& tokens, bool expected, int 
     } else if (word == "slots" && kind == "book" && expected) {
       block.compare_slots = true;
     } else if (word == "first" && kind == "text" && expected && i < tokens.size()) {
-      block.spec.first = parse_number(tokens[i++].text, "length");
+      block.file.first = parse_number(tokens[i++].text, "length");
     } else {
       throw CaseError("unexpected " + word);
     }
@@ -262,11 +262,11 @@ ProgramRun parse_run(const std::vector<Token>& tokens, int line) {
 
 void finish_block(Block& block, Case& result) {
   if (block.shape == Block::kBook) build_book(block);
-  if (block.spec.first && *block.spec.first > block.spec.bytes.size()) {
-    throw CaseError("line " + std::to_string(block.line) + ": first " + std::to_string(*block.spec.first) +
-                    " of a text of only " + std::to_string(block.spec.bytes.size()) + " bytes");
+  if (block.file.first && *block.file.first > block.file.bytes.size()) {
+    throw CaseError("line " + std::to_string(block.line) + ": first " + std::to_string(*block.file.first) +
+                    " of a text of only " + std::to_string(block.file.bytes.size()) + " bytes");
   }
-  (block.expected ? result.expected : result.given).push_back(std::move(block.spec));
+  (block.expected ? result.expected : result.given).push_back(std::move(block.file));
 }
 
 void check_whole_case(const Case& result) {
