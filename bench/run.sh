@@ -35,7 +35,7 @@ if grep -q INTERP "$work/headers"; then
 elif grep -q __libc_start_main "$work/symbols"; then
   linked="statically, with the C library"
 else
-  linked="statically, with runtime/ and no C library"
+  linked="statically, with hosts/linux/runtime/ and no C library"
 fi
 echo "Build: $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt"), programs linked $linked"
 
