@@ -4,13 +4,17 @@
 //
 //   e2e_runner [--upgrade121 PROGRAM] [--upgradeold PROGRAM] [--program-dir DIR]
 //              [--launcher WORD]... [--cases DIR] [--timeout SECONDS] [--keep]
-//              [gtest flags]
+//              [--skip-list FILE]... [gtest flags]
 //
 // Each program runs as: the launcher words, then the program's path, with the
 // case's directory as its current directory and /dev/null as its standard
 // input. A launcher (for example "wine", or a script that runs a DOS build in
 // an emulator) must run the program in its own current directory, pass the
 // program's standard output through unchanged and end with its exit status.
+//
+// A skip list names the cases that a host cannot show, one a line: the case's
+// name (its file name without ".case"), then the reason, which the skipped
+// test prints. "#" starts a comment line.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -47,6 +51,7 @@ struct Options {
   fs::path cases = E2E_CASES_DIR;
   int timeout_seconds = 60;
   bool keep = false;  // keep the case directories, for a look at them
+  std::map<std::string, std::string> skipped;  // case name -> why the host cannot show it
 };
 
 Options options;
@@ -323,6 +328,8 @@ std::vector<fs::path> case_files() {
 class CaseFile : public testing::TestWithParam<fs::path> {};
 
 TEST_P(CaseFile, Run) {
+  auto skip = options.skipped.find(GetParam().stem().string());
+  if (skip != options.skipped.end()) GTEST_SKIP() << skip->second;
   std::optional<Case> test_case = load_case(GetParam());
   if (!test_case) return;
   CaseDirectory directory;
@@ -356,6 +363,7 @@ TEST(Places, SameInEveryRunAndOwnToEachCheck) {
   std::map<std::string, std::map<std::string, Seen>> checks;  // program -> check -> place
   int named = 0;
   for (const fs::path& path : case_files()) {
+    if (options.skipped.contains(path.stem().string())) continue;
     std::optional<Case> test_case = load_case(path);
     if (!test_case) continue;
     bool names_a_check = std::any_of(test_case->runs.begin(), test_case->runs.end(),
@@ -412,6 +420,21 @@ std::string program_in(const fs::path& directory, const std::string& name) {
   return absolute_if_path((directory / name).string());
 }
 
+// Reads a skip list into options.skipped; false when it cannot be read.
+bool read_skip_list(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t name_end = line.find_first_of(" \t");
+    std::string name = line.substr(0, name_end);
+    if (name.empty() || name[0] == '#') continue;
+    std::size_t reason = name_end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", name_end);
+    options.skipped[name] = reason == std::string::npos ? "skipped on this host" : line.substr(reason);
+  }
+  return true;
+}
+
 // Takes this runner's own options out of argv; GoogleTest gets the rest.
 bool parse_options(int* argc, char** argv) {
   int kept = 1;
@@ -429,6 +452,11 @@ bool parse_options(int* argc, char** argv) {
       options.cases = argv[++i];
     } else if (flag == "--timeout" && has_value) {
       options.timeout_seconds = std::atoi(argv[++i]);
+    } else if (flag == "--skip-list" && has_value) {
+      if (!read_skip_list(argv[++i])) {
+        std::fprintf(stderr, "e2e_runner: cannot read the skip list %s\n", argv[i]);
+        return false;
+      }
     } else if (flag == "--keep") {
       options.keep = true;
     } else if (flag.starts_with("--gtest_") || flag == "--help" || flag == "-h") {
