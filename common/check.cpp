@@ -4,15 +4,6 @@
 
 namespace {
 
-[[noreturn]] void end_program(int status) {
-  if (host->break_noted()) {
-    host->show_break_end();
-    status = kKeyboardInterrupt;
-  }
-  host->exit(status);
-  __builtin_trap();  // never reached: the host's exit does not return
-}
-
 void put_hex4(char* at, uint16_t value) {
   static const char kDigits[] = "0123456789ABCDEF";
   for (int i = 3; i >= 0; --i) {
@@ -21,19 +12,30 @@ void put_hex4(char* at, uint16_t value) {
   }
 }
 
-}  // namespace
-
-void error_stop(Code code, Place place) {
-  if (!host->break_noted()) {
-    char message[] = "Runtime error 000 at 0000:0000.\r\n";
-    message[14] = static_cast<char>('0' + code / 100);
-    message[15] = static_cast<char>('0' + code / 10 % 10);
-    message[16] = static_cast<char>('0' + code % 10);
-    put_hex4(message + 21, place.segment);
-    put_hex4(message + 26, place.offset);
-    host->write_output(message, sizeof message - 1);
+// The break flag is read once, here at the end: a Ctrl-Break noted before
+// this reading ends the program with "^C" and 255 instead of the message and
+// the code; one that comes later changes nothing.
+[[noreturn]] void end_program(Code code, const Place* stop_place) {
+  if (host->break_noted()) {
+    host->show_break_end();
+    host->exit(kKeyboardInterrupt);
+  } else {
+    if (stop_place != nullptr) {
+      char message[] = "Runtime error 000 at 0000:0000.\r\n";
+      message[14] = static_cast<char>('0' + code / 100);
+      message[15] = static_cast<char>('0' + code / 10 % 10);
+      message[16] = static_cast<char>('0' + code % 10);
+      put_hex4(message + 21, stop_place->segment);
+      put_hex4(message + 26, stop_place->offset);
+      host->write_output(message, sizeof message - 1);
+    }
+    host->exit(code);
   }
-  end_program(code);
+  __builtin_trap();  // never reached: the host's exit does not return
 }
 
-void normal_end() { end_program(0); }
+}  // namespace
+
+void error_stop(Code code, Place place) { end_program(code, &place); }
+
+void normal_end() { end_program(kSuccess, nullptr); }

@@ -3,9 +3,11 @@
 // normal end.
 //
 // The stop message names the check by its place: a segment of four hex digits
-// that each source file with checks chooses for itself (kPlaceSegment), and
-// the line of the check. So every check has its own place, the same in every
-// run, as long as no line holds two checks.
+// that each program chooses for itself (kPlaceSegment), then the step of the
+// run and the operation within the step, each as two decimal digits. So
+// "0121:0902" is the second operation of step 9: every check has its own
+// place, the same in every run and on every host, and a user can tell from it
+// how far the run got.
 
 #include <stdint.h>
 
@@ -16,6 +18,12 @@ struct Place {
   uint16_t offset;
 };
 
+// The offset of a check: step and operation (each 0 to 99) as two decimal
+// digits each, so that the hexadecimal place reads as the step's number.
+constexpr uint16_t step_place(unsigned step, unsigned operation) {
+  return static_cast<uint16_t>((step / 10) << 12 | (step % 10) << 8 | (operation / 10) << 4 | operation % 10);
+}
+
 [[noreturn]] void error_stop(Code code, Place place);
 [[noreturn]] void normal_end();
 
@@ -23,4 +31,5 @@ inline void check(Code code, Place place) {
   if (code != kSuccess) error_stop(code, place);
 }
 
-#define CHECK(operation) check((operation), Place{kPlaceSegment, static_cast<uint16_t>(__LINE__)})
+// Checks the operation of the run's step `step`, the `operation`th of that step.
+#define CHECK(step, operation, call) check((call), Place{kPlaceSegment, step_place((step), (operation))})

@@ -8,20 +8,32 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = 0x0122;
+constexpr uint16_t kPlaceSegment = kUpgrade121Segment;
+
+// Step 12 of the run. Its operations: 1, the opening; 11 to 15 for an entry's
+// name and 21 to 25 for its number (the same for every entry); 31, the close.
+constexpr unsigned kStep = 12;
+constexpr unsigned kOpen = 1;
+constexpr unsigned kClose = 31;
+constexpr unsigned kPartOperations[] = {10, 20};  // name, number
+constexpr unsigned kPositionAtLength = 1;
+constexpr unsigned kReadLength = 2;
+constexpr unsigned kPositionAtText = 3;
+constexpr unsigned kReadText = 4;
+constexpr unsigned kWriteLine = 5;
 
 // The length byte, then that many bytes from the slot's text on, whatever the
 // slot's size: a length above 28 runs into the slots that follow.
-void read_slot_text(ByteFile& phone_book, unsigned slot, String255& text) {
+void read_slot_text(ByteFile& phone_book, unsigned slot, unsigned operations, String255& text) {
   uint32_t offset = layout121::slot_offset(slot);
-  CHECK(phone_book.position(offset));
+  CHECK(kStep, operations + kPositionAtLength, phone_book.position(offset));
   unsigned char length = 0;
-  CHECK(phone_book.read_byte(length));
-  CHECK(phone_book.position(offset + layout121::kSlotTextOffset));
+  CHECK(kStep, operations + kReadLength, phone_book.read_byte(length));
+  CHECK(kStep, operations + kPositionAtText, phone_book.position(offset + layout121::kSlotTextOffset));
   text.clear();
   for (unsigned i = 0; i < length; ++i) {
     unsigned char character = 0;
-    CHECK(phone_book.read_byte(character));
+    CHECK(kStep, operations + kReadText, phone_book.read_byte(character));
     text.append(character);
   }
 }
@@ -33,12 +45,16 @@ void write_phone_book_section(TextFile& sectioned) {
   ByteFile phone_book{};
   String255 text;
   // Read access is all the conversion needs, so a read-only backup converts too.
-  CHECK(phone_book.open_for_reading(kPhoneBookBackupName));
+  CHECK(kStep, kOpen, phone_book.open_for_reading(kPhoneBookBackupName));
   for (unsigned entry = 0; entry < layout121::kEntryCount; ++entry) {
     for (unsigned part = 0; part < 2; ++part) {
-      read_slot_text(phone_book, 2 * entry + part, text);
-      if (text.length > 0) CHECK(sectioned.write_line({kPartKeys[part], static_cast<int>(entry), '=', text}));
+      unsigned operations = kPartOperations[part];
+      read_slot_text(phone_book, 2 * entry + part, operations, text);
+      if (text.length > 0) {
+        CHECK(kStep, operations + kWriteLine,
+              sectioned.write_line({kPartKeys[part], static_cast<int>(entry), '=', text}));
+      }
     }
   }
-  CHECK(phone_book.close());
+  CHECK(kStep, kClose, phone_book.close());
 }

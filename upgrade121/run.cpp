@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = 0x0121;
+constexpr uint16_t kPlaceSegment = kUpgrade121Segment;
 
 TextFile backup;     // "PV_121.INI", the 121 settings read
 TextFile sectioned;  // the new "PALVORIN.INI"
@@ -28,44 +28,45 @@ const char* true_or_false(bool flag) { return flag ? "True" : "False"; }
 void run_upgrade121() {
   using namespace layout121;
   // 1, 2. Keep the 121 files under their backup names.
-  CHECK(rename_file(kSettingsFileName, kSettingsBackupName));
-  CHECK(rename_file(kPhoneBookFileName, kPhoneBookBackupName));
+  CHECK(1, 1, rename_file(kSettingsFileName, kSettingsBackupName));
+  CHECK(2, 1, rename_file(kPhoneBookFileName, kPhoneBookBackupName));
   // 3, 4.
-  CHECK(sectioned.create_for_writing(kSettingsFileName));
-  CHECK(backup.open_for_reading(kSettingsBackupName));
+  CHECK(3, 1, sectioned.create_for_writing(kSettingsFileName));
+  CHECK(4, 1, backup.open_for_reading(kSettingsBackupName));
   // 5.
-  CHECK(sectioned.write_line({"[Settings]"}));
+  CHECK(5, 1, sectioned.write_line({"[Settings]"}));
   // 6. Line 1: the flags and the port, each from its zone's first digit.
-  CHECK(backup.read_line(line));
-  CHECK(sectioned.write_line({"MiniChecked=", true_or_false(flag_at(kMiniCheckedZone))}));
-  CHECK(sectioned.write_line({"RedialChecked=", true_or_false(flag_at(kRedialCheckedZone))}));
+  CHECK(6, 1, backup.read_line(line));
+  CHECK(6, 2, sectioned.write_line({"MiniChecked=", true_or_false(flag_at(kMiniCheckedZone))}));
+  CHECK(6, 3, sectioned.write_line({"RedialChecked=", true_or_false(flag_at(kRedialCheckedZone))}));
   String255 port{};
   unsigned port_position = zone_digit_position(kPortZone);
   if (port_position <= line.length) port.append(line.chars[port_position - 1]);
-  CHECK(sectioned.write_line({"Port=", port}));
-  CHECK(sectioned.write_line({"Sound=", true_or_false(flag_at(kSoundZone))}));
+  CHECK(6, 4, sectioned.write_line({"Port=", port}));
+  CHECK(6, 5, sectioned.write_line({"Sound=", true_or_false(flag_at(kSoundZone))}));
   // 7, 8. Line 2: the redial delay and count, kept as 16-bit values.
   int32_t number = 0;
-  CHECK(backup.read_integer(number));
+  CHECK(7, 1, backup.read_integer(number));
   int16_t delay = static_cast<int16_t>(number);
-  CHECK(sectioned.write_line({"RedialDelay=", delay}));
-  CHECK(backup.read_integer_and_end_line(number));
+  CHECK(7, 2, sectioned.write_line({"RedialDelay=", delay}));
+  CHECK(8, 1, backup.read_integer_and_end_line(number));
   int16_t count = static_cast<int16_t>(number);
-  CHECK(sectioned.write_line({"RedialNumber=", count}));
-  // 9. Lines 3 to 6: the modem commands, as they stand.
+  CHECK(8, 2, sectioned.write_line({"RedialNumber=", count}));
+  // 9. Lines 3 to 6: the modem commands, as they stand; each line's read and
+  // write are operations of their own.
   static const char* const kModemCommandKeys[] = {"InitString=", "HangupString=", "DialString=", "SoundString="};
-  for (const char* key : kModemCommandKeys) {
-    CHECK(backup.read_line(line));
-    CHECK(sectioned.write_line({key, line}));
+  for (unsigned i = 0; i < 4; ++i) {
+    CHECK(9, 2 * i + 1, backup.read_line(line));
+    CHECK(9, 2 * i + 2, sectioned.write_line({kModemCommandKeys[i], line}));
   }
   // 10.
-  CHECK(backup.close());
+  CHECK(10, 1, backup.close());
   // 11.
-  CHECK(sectioned.write_line({}));
-  CHECK(sectioned.write_line({"[Page 1]"}));
+  CHECK(11, 1, sectioned.write_line({}));
+  CHECK(11, 2, sectioned.write_line({"[Page 1]"}));
   // 12.
   write_phone_book_section(sectioned);
   // 13, 14.
-  CHECK(sectioned.close());
+  CHECK(13, 1, sectioned.close());
   normal_end();
 }

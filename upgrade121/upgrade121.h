@@ -1,6 +1,11 @@
 #pragma once
 
+#include <stdint.h>
+
 #include "text_file.h"
+
+// The first group of the place of every check of upgrade121.
+constexpr uint16_t kUpgrade121Segment = 0x0121;
 
 // Takes the dialer's 121-layout files to the sectioned layout; ends the
 // program, by the normal end or by an error stop.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = 0x01D0;
+constexpr uint16_t kPlaceSegment = kUpgradeOldSegment;
 
 // The old line 1 has no zone 4 (RedialChecked); its zones from there on move
 // one zone right.
@@ -32,37 +32,39 @@ String255 line;           // the line last read
 void run_upgradeold() {
   using namespace layout121;
   // 1 to 3.
-  CHECK(rename_file(kSettingsFileName, kOldSettingsBackupName));
-  CHECK(old_settings.open_for_reading(kOldSettingsBackupName));
-  CHECK(settings.create_for_writing(kSettingsFileName));
+  CHECK(1, 1, rename_file(kSettingsFileName, kOldSettingsBackupName));
+  CHECK(2, 1, old_settings.open_for_reading(kOldSettingsBackupName));
+  CHECK(3, 1, settings.create_for_writing(kSettingsFileName));
   // 4, 5. Line 1 gains zone 4 and the fixed ending, kept to 255 characters.
-  CHECK(old_settings.read_line(line));
+  CHECK(4, 1, old_settings.read_line(line));
   line.insert(zone_start_index(kRedialCheckedZone), kRedialCheckedOnZone);
   line.append(kLineOneEnding);
   // 6.
-  CHECK(settings.write_line({line}));
-  for (const char* fixed_line : kFixedLines) CHECK(settings.write_line({fixed_line}));
+  CHECK(6, 1, settings.write_line({line}));
+  for (unsigned i = 0; i < sizeof kFixedLines / sizeof kFixedLines[0]; ++i) {
+    CHECK(6, i + 2, settings.write_line({kFixedLines[i]}));
+  }
   // 7. The settings are finished before the phone book is touched.
-  CHECK(old_settings.close());
-  CHECK(settings.close());
+  CHECK(7, 1, old_settings.close());
+  CHECK(7, 2, settings.close());
   // 8 to 10.
-  CHECK(rename_file(kPhoneBookFileName, kOldPhoneBookBackupName));
-  CHECK(old_phone_book.open_for_reading(kOldPhoneBookBackupName));
-  CHECK(phone_book.create(kPhoneBookFileName));
+  CHECK(8, 1, rename_file(kPhoneBookFileName, kOldPhoneBookBackupName));
+  CHECK(9, 1, old_phone_book.open_for_reading(kOldPhoneBookBackupName));
+  CHECK(10, 1, phone_book.create(kPhoneBookFileName));
   // 11. Line n of the old phone book goes into slot n-1, each slot written from
   // its own offset; past the last line the texts are empty.
   for (unsigned slot = 0; slot < kSlotCount; ++slot) {
-    CHECK(old_phone_book.read_line(line));
+    CHECK(11, 1, old_phone_book.read_line(line));
     // A longer text would run into the next slot: keep what fits, so that the
     // file stays readable. The whole text stays in the backup.
     if (line.length > kSlotTextCapacity) line.length = kSlotTextCapacity;
-    CHECK(phone_book.position(slot_offset(slot)));
-    CHECK(phone_book.write_byte(line.length));
-    CHECK(phone_book.write_byte(0));
-    for (unsigned i = 0; i < line.length; ++i) CHECK(phone_book.write_byte(line.chars[i]));
+    CHECK(11, 2, phone_book.position(slot_offset(slot)));
+    CHECK(11, 3, phone_book.write_byte(line.length));
+    CHECK(11, 4, phone_book.write_byte(0));
+    for (unsigned i = 0; i < line.length; ++i) CHECK(11, 5, phone_book.write_byte(line.chars[i]));
   }
   // 12, 13.
-  CHECK(old_phone_book.close());
-  CHECK(phone_book.close());
+  CHECK(12, 1, old_phone_book.close());
+  CHECK(12, 2, phone_book.close());
   normal_end();
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <stdint.h>
+
+// The first group of the place of every check of upgradeold.
+constexpr uint16_t kUpgradeOldSegment = 0x01D0;
+
 // Takes the dialer's old-layout files to the 121 layout; ends the program, by
 // the normal end or by an error stop.
 [[noreturn]] void run_upgradeold();

@@ -22,7 +22,7 @@ struct FullDiskCase {
   Room room;
   size_t amount;  // free pages of the tmpfs, or the file size limit in bytes
   Listing before;
-  std::string segment;  // of the check that stops the run
+  std::string place;  // of the check that stops the run: a pattern for "SSSS:OOOO", or the segment alone
   bool at_closing;      // whether it is the check after closing the new settings file
   Listing after;
 };
@@ -72,13 +72,14 @@ FullDiskCase big_121(const std::string& name, Room room, size_t amount) {
   Bytes full = settings + entry_lines(big_phone_book());
   size_t failing_block_end = whole_blocks(full, bytes).size() + kBlock;
   bool at_closing = failing_block_end > full.size();
-  std::string segment = failing_block_end <= settings.size() || at_closing ? "0121" : "0122";
+  // A block of the entries fails at the write of a Name or a Number line.
+  std::string place = at_closing ? "0121:1301" : failing_block_end <= settings.size() ? "0121" : "0121:12[12]5";
   return {name,
           Program::upgrade121,
           room,
           amount,
           {{"PALVORIN.INI", file(big_settings())}, {"PALVORIN.DAT", file(big_phone_book())}},
-          segment,
+          place,
           at_closing,
           {{"PALVORIN.INI", file(whole_blocks(full, bytes))},
            {"PV_121.INI", file(big_settings())},
@@ -184,7 +185,7 @@ TEST_P(FullDisk, StopsWith101KeepingWhatReachedTheDisk) {
     options.file_size_limit = c.amount;
   }
   Outcome outcome = run(c.program, disk, options);
-  EXPECT_TRUE(stopped(outcome, 101, c.segment));
+  EXPECT_TRUE(stopped(outcome, 101, c.place));
   EXPECT_TRUE(holds(disk, c.after));
   std::string closing = closing_place(c.program);
   ASSERT_NE(closing, "");

@@ -339,19 +339,20 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
                                        << ::testing::PrintToString(outcome);
 }
 
-::testing::AssertionResult stopped(const Outcome& outcome, int code, const std::string& segment) {
+::testing::AssertionResult stopped(const Outcome& outcome, int code, const std::string& place) {
   char head[32];
   snprintf(head, sizeof head, "Runtime error %03d at ", code);
-  std::regex message(std::string(head) + segment + ":[0-9A-F]{4}\\.\r\n");
+  std::string place_pattern = place.find(':') == std::string::npos ? place + ":[0-9A-F]{4}" : place;
+  std::regex message(std::string(head) + place_pattern + "\\.\r\n");
   if (outcome.exited && outcome.status == code && std::regex_match(outcome.output, message)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "expected exit status " << code << " and \"" << head << segment
-                                       << ":XXXX.\" CR LF, got " << ::testing::PrintToString(outcome);
+  return ::testing::AssertionFailure() << "expected exit status " << code << " and \"" << head << place_pattern
+                                       << ".\" CR LF, got " << ::testing::PrintToString(outcome);
 }
 
-::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& segment) {
-  return code == 0 ? ended_quietly(outcome, 0) : stopped(outcome, code, segment);
+::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& place) {
+  return code == 0 ? ended_quietly(outcome, 0) : stopped(outcome, code, place);
 }
 
 std::string place_of(const Bytes& output) {

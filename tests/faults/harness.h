@@ -115,10 +115,11 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // A normal end or a keyboard interrupt: the status and no output at all.
 ::testing::AssertionResult ended_quietly(const Outcome& outcome, int status);
 // An error stop: the code as exit status and as the only output the stop
-// message, "Runtime error NNN at SSSS:OOOO." CR LF, with the given segment.
-::testing::AssertionResult stopped(const Outcome& outcome, int code, const std::string& segment);
+// message, "Runtime error NNN at SSSS:OOOO." CR LF, at the given place
+// "SSSS:OOOO", or anywhere in the given segment "SSSS".
+::testing::AssertionResult stopped(const Outcome& outcome, int code, const std::string& place);
 // ended_quietly for code 0, stopped for any other.
-::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& segment);
+::testing::AssertionResult ended_with(const Outcome& outcome, int code, const std::string& place);
 // The place of a stop message, "SSSS:OOOO", or "" for other output.
 std::string place_of(const Bytes& output);
 

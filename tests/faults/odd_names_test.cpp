@@ -11,7 +11,7 @@ struct OddCase {
   Program program;
   Listing before;
   int code;             // 0: a normal end
-  std::string segment;  // of the check that stops the run
+  std::string place;  // of the check that stops the run: "SSSS:OOOO", or the segment alone
   Listing after;
 };
 
@@ -68,7 +68,7 @@ std::vector<OddCase> cases() {
        Program::upgrade121,
        {{"PALVORIN.INI", directory()}, {"PALVORIN.INI/KEEP", file("inside")}, {"PALVORIN.DAT", file(phone_book)}},
        5,
-       "0121",
+       "0121:0401",
        {{"PV_121.INI", directory()},
         {"PV_121.INI/KEEP", file("inside")},
         {"PV_121.DAT", file(phone_book)},
@@ -77,7 +77,7 @@ std::vector<OddCase> cases() {
        Program::upgrade121,
        {{"PALVORIN.INI", file(settings_121())}, {"PALVORIN.DAT", directory()}, {"PALVORIN.DAT/KEEP", file("inside")}},
        5,
-       "0122",
+       "0121:1201",
        {{"PV_121.INI", file(settings_121())},
         {"PV_121.DAT", directory()},
         {"PV_121.DAT/KEEP", file("inside")},
@@ -86,25 +86,25 @@ std::vector<OddCase> cases() {
        Program::upgrade121,
        {{"PALVORIN.INI", file(settings_121())}, {"PALVORIN.DAT", file(phone_book)}, {"PV_121.INI", directory()}},
        5,
-       "0121",
+       "0121:0101",
        {{"PALVORIN.INI", file(settings_121())}, {"PALVORIN.DAT", file(phone_book)}, {"PV_121.INI", directory()}}},
       {"upgrade121_phone_book_backup_name_is_a_directory",
        Program::upgrade121,
        {{"PALVORIN.INI", file(settings_121())}, {"PALVORIN.DAT", file(phone_book)}, {"PV_121.DAT", directory()}},
        5,
-       "0121",
+       "0121:0201",
        {{"PV_121.INI", file(settings_121())}, {"PALVORIN.DAT", file(phone_book)}, {"PV_121.DAT", directory()}}},
       {"upgradeold_settings_file_is_a_directory",
        Program::upgradeold,
        {{"PALVORIN.INI", directory()}, {"PALVORIN.INI/KEEP", file("inside")}, {"PALVORIN.DAT", file(old_phone_book())}},
        5,
-       "01D0",
+       "01D0:0201",
        {{"PV_OLD.INI", directory()}, {"PV_OLD.INI/KEEP", file("inside")}, {"PALVORIN.DAT", file(old_phone_book())}}},
       {"upgradeold_phone_book_is_a_directory",
        Program::upgradeold,
        {{"PALVORIN.INI", file(old_settings())}, {"PALVORIN.DAT", directory()}, {"PALVORIN.DAT/KEEP", file("inside")}},
        5,
-       "01D0",
+       "01D0:0901",
        {{"PV_OLD.INI", file(old_settings())},
         {"PALVORIN.INI", file(old_settings_converted())},
         {"PV_OLD.DAT", directory()},
@@ -113,13 +113,13 @@ std::vector<OddCase> cases() {
        Program::upgradeold,
        {{"PALVORIN.INI", file(old_settings())}, {"PALVORIN.DAT", file(old_phone_book())}, {"PV_OLD.INI", directory()}},
        5,
-       "01D0",
+       "01D0:0101",
        {{"PALVORIN.INI", file(old_settings())}, {"PALVORIN.DAT", file(old_phone_book())}, {"PV_OLD.INI", directory()}}},
       {"upgradeold_phone_book_backup_name_is_a_directory",
        Program::upgradeold,
        {{"PALVORIN.INI", file(old_settings())}, {"PALVORIN.DAT", file(old_phone_book())}, {"PV_OLD.DAT", directory()}},
        5,
-       "01D0",
+       "01D0:0801",
        {{"PV_OLD.INI", file(old_settings())},
         {"PALVORIN.INI", file(old_settings_converted())},
         {"PALVORIN.DAT", file(old_phone_book())},
@@ -130,7 +130,7 @@ std::vector<OddCase> cases() {
        Program::upgrade121,
        {{"PALVORIN.INI", file("")}, {"PALVORIN.DAT", file("")}},
        100,
-       "0122",
+       "0121:1212",
        {{"PV_121.INI", file("")},
         {"PV_121.DAT", file("")},
         {"PALVORIN.INI", file(whole_blocks(settings_section(Settings{}), SIZE_MAX))}}},
@@ -144,7 +144,7 @@ std::vector<OddCase> cases() {
        Program::upgrade121,
        {{"PALVORIN.INI", file(settings_121())}, {"PALVORIN.DAT", file("")}},
        100,
-       "0122",
+       "0121:1212",
        {{"PV_121.INI", file(settings_121())},
         {"PV_121.DAT", file("")},
         {"PALVORIN.INI", file(whole_blocks(settings_part, SIZE_MAX))}}},
@@ -204,7 +204,7 @@ TEST_P(OddInput, LeavesWhatTheRunGotTo) {
   ScratchDir scratch;
   put(scratch.path(), c.before);
   Outcome outcome = run(c.program, scratch.path());
-  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
+  EXPECT_TRUE(ended_with(outcome, c.code, c.place));
   EXPECT_TRUE(holds(scratch.path(), c.after));
 }
 

@@ -29,7 +29,7 @@ struct ReadOnlyCase {
   Program program;
   Listing before;  // every file read-only
   int code;        // 0: a normal end
-  std::string segment;
+  std::string place;  // "SSSS:OOOO", or the segment alone
   Listing after;
   std::vector<std::string> still_read_only;  // the other files of after must be writable
 };
@@ -47,7 +47,7 @@ std::vector<ReadOnlyCase> read_only_cases() {
        {"PV_121.INI", "PV_121.DAT"}},
       {"upgradeold_read_only_inputs", Program::upgradeold, inputs_old(), 0, "", converted_old(),
        {"PV_OLD.INI", "PV_OLD.DAT"}},
-      {"upgrade121_read_only_backup_in_the_way", Program::upgrade121, taken, 5, "0121", after_taken,
+      {"upgrade121_read_only_backup_in_the_way", Program::upgrade121, taken, 5, "0121:0201", after_taken,
        {"PV_121.INI", "PV_121.DAT", "PALVORIN.DAT"}},
   };
 }
@@ -60,7 +60,7 @@ TEST_P(ReadOnlyFiles, AreReadButNeverChanged) {
   put(scratch.path(), c.before);
   for (const auto& [name, entry] : c.before) change_mode(scratch.path() / name, 0444);
   Outcome outcome = run(c.program, scratch.path());
-  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
+  EXPECT_TRUE(ended_with(outcome, c.code, c.place));
   EXPECT_TRUE(holds(scratch.path(), c.after));
   for (const auto& [name, entry] : c.after) {
     bool read_only = std::ranges::find(c.still_read_only, name) != c.still_read_only.end();
@@ -148,7 +148,8 @@ TEST_P(RefusedCreate, StopsWith5AndLeavesTheNameAsItWas) {
   ASSERT_TRUE(pipe.connect(directory / c.pipe_backup)) << c.pipe_backup << " never opened";
   pipe.write(c.feed);  // fails once the run has stopped
   pipe.close();
-  EXPECT_TRUE(stopped(run.wait(), 5, "01D0"));
+  // The create of step 3 (the settings) or of step 10 (the phone book).
+  EXPECT_TRUE(stopped(run.wait(), 5, c.pipe == "PALVORIN.INI" ? "01D0:0301" : "01D0:1001"));
   EXPECT_TRUE(holds(directory, c.after));
 }
 
@@ -163,7 +164,7 @@ struct NobodyCase {
   Listing before;
   std::vector<std::string> unreadable;  // files of before with no permission bit at all
   int code;                             // 0: a normal end
-  std::string segment;
+  std::string place;  // "SSSS:OOOO", or the segment alone
   Listing after;
 };
 
@@ -175,9 +176,9 @@ std::vector<NobodyCase> nobody_cases() {
   const Bytes phone_book = phone_book_121(phone_book_texts());
   return {
       // Renaming needs write access to the directory.
-      {"upgrade121_directory_without_write_bits", Program::upgrade121, 0555, inputs_121(), {}, 5, "0121",
+      {"upgrade121_directory_without_write_bits", Program::upgrade121, 0555, inputs_121(), {}, 5, "0121:0101",
        inputs_121()},
-      {"upgradeold_directory_without_write_bits", Program::upgradeold, 0555, inputs_old(), {}, 5, "01D0",
+      {"upgradeold_directory_without_write_bits", Program::upgradeold, 0555, inputs_old(), {}, 5, "01D0:0101",
        inputs_old()},
       // A directory that cannot be listed: names are found as they stand, and
       // a rename still never replaces a file.
@@ -186,7 +187,7 @@ std::vector<NobodyCase> nobody_cases() {
       {"upgradeold_directory_that_cannot_be_listed", Program::upgradeold, 0333, inputs_old(), {}, 0, "",
        converted_old()},
       {"upgrade121_unlisted_directory_with_a_backup_in_the_way", Program::upgrade121, 0333, backup_in_the_way, {}, 5,
-       "0121", backup_in_the_way},
+       "0121:0101", backup_in_the_way},
       // Files that may not be read are renamed, then refused when opened.
       {"upgrade121_unreadable_settings_file",
        Program::upgrade121,
@@ -194,7 +195,7 @@ std::vector<NobodyCase> nobody_cases() {
        inputs_121(),
        {"PALVORIN.INI"},
        5,
-       "0121",
+       "0121:0401",
        {{"PV_121.INI", file(settings_121())}, {"PV_121.DAT", file(phone_book)}, {"PALVORIN.INI", file("")}}},
       {"upgradeold_unreadable_settings_file",
        Program::upgradeold,
@@ -202,7 +203,7 @@ std::vector<NobodyCase> nobody_cases() {
        inputs_old(),
        {"PALVORIN.INI"},
        5,
-       "01D0",
+       "01D0:0201",
        {{"PV_OLD.INI", file(old_settings())}, {"PALVORIN.DAT", file(old_phone_book())}}},
       {"upgrade121_unreadable_phone_book",
        Program::upgrade121,
@@ -210,7 +211,7 @@ std::vector<NobodyCase> nobody_cases() {
        inputs_121(),
        {"PALVORIN.DAT"},
        5,
-       "0122",
+       "0121:1201",
        {{"PV_121.INI", file(settings_121())},
         {"PV_121.DAT", file(phone_book)},
         {"PALVORIN.INI", file(whole_blocks(settings_section(settings_121_values()), SIZE_MAX))}}},
@@ -220,7 +221,7 @@ std::vector<NobodyCase> nobody_cases() {
        inputs_old(),
        {"PALVORIN.DAT"},
        5,
-       "01D0",
+       "01D0:0901",
        {{"PV_OLD.INI", file(old_settings())},
         {"PALVORIN.INI", file(old_settings_converted())},
         {"PV_OLD.DAT", file(old_phone_book())}}},
@@ -242,7 +243,7 @@ TEST_P(AsNobody, StopsWhereTheRightsEnd) {
   RunOptions options;
   options.as_nobody = true;
   Outcome outcome = run(c.program, directory, options);
-  EXPECT_TRUE(ended_with(outcome, c.code, c.segment));
+  EXPECT_TRUE(ended_with(outcome, c.code, c.place));
   EXPECT_TRUE(holds(directory, c.after));
 }
 

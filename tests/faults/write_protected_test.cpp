@@ -16,7 +16,7 @@ struct WriteProtectedCase {
   std::string pipe;
   std::string pipe_backup;  // its name once renamed
   Bytes feed;               // the pipe's bytes
-  std::string segment;
+  std::string place;
   Listing after;
 };
 
@@ -24,15 +24,15 @@ void PrintTo(const WriteProtectedCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<WriteProtectedCase> cases() {
   return {
-      {"upgrade121_from_the_start", Program::upgrade121, inputs_121(), "", "", "", "0121", inputs_121()},
-      {"upgradeold_from_the_start", Program::upgradeold, inputs_old(), "", "", "", "01D0", inputs_old()},
+      {"upgrade121_from_the_start", Program::upgrade121, inputs_121(), "", "", "", "0121:0101", inputs_121()},
+      {"upgradeold_from_the_start", Program::upgradeold, inputs_old(), "", "", "", "01D0:0101", inputs_old()},
       {"upgradeold_before_the_new_phone_book",
        Program::upgradeold,
        {{"PALVORIN.INI", file(old_settings())}},
        "PALVORIN.DAT",
        "PV_OLD.DAT",
        old_phone_book(),
-       "01D0",
+       "01D0:1001",
        {{"PV_OLD.INI", file(old_settings())},
         {"PALVORIN.INI", file(old_settings_converted())},
         {"PV_OLD.DAT", fifo()}}},
@@ -51,7 +51,7 @@ TEST_P(WriteProtectedDisk, StopsWith150) {
   ASSERT_EQ(small.error(), "");
   if (c.pipe.empty()) {
     ASSERT_TRUE(small.write_protect());
-    EXPECT_TRUE(stopped(run(c.program, disk), 150, c.segment));
+    EXPECT_TRUE(stopped(run(c.program, disk), 150, c.place));
   } else {
     Pipe pipe(disk / c.pipe);
     ProgramRun run(c.program, disk);
@@ -60,7 +60,7 @@ TEST_P(WriteProtectedDisk, StopsWith150) {
     ASSERT_TRUE(pipe.connect(disk / c.pipe_backup));
     pipe.write(c.feed);  // fails once the run has stopped
     pipe.close();
-    EXPECT_TRUE(stopped(run.wait(), 150, c.segment));
+    EXPECT_TRUE(stopped(run.wait(), 150, c.place));
   }
   EXPECT_TRUE(holds(disk, c.after));
 }

@@ -16,7 +16,7 @@ const run_fuzzing::Program kProgram{
     .run = run_upgrade121,
     .settings_backup = kSettingsBackupName,
     .phone_book_backup = kPhoneBookBackupName,
-    .segments = {0x0121, 0x0122},
+    .segments = {kUpgrade121Segment},
     .codes = {kFileNotFound, kAccessDenied, kReadPastEnd, kInvalidNumber},
     .files_after_normal_end = 3,
 };

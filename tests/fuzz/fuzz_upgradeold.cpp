@@ -18,7 +18,7 @@ const run_fuzzing::Program kProgram{
     .run = run_upgradeold,
     .settings_backup = kOldSettingsBackupName,
     .phone_book_backup = kOldPhoneBookBackupName,
-    .segments = {0x01D0},
+    .segments = {kUpgradeOldSegment},
     .codes = {kFileNotFound, kAccessDenied},
     .files_after_normal_end = 4,
 };

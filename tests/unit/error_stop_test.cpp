@@ -15,6 +15,8 @@ struct Ending {
   int break_ends_shown = 0;
   int exits = 0;
   bool break_noted = false;
+  int break_readings = 0;
+  bool break_after_first_reading = false;  // Ctrl-Break comes while the end is under way
   jmp_buf back;
 } ending;
 
@@ -29,7 +31,12 @@ const Host kEndingHost = {
     .rename = nullptr,
     .start = nullptr,
     .write_output = [](const char* bytes, unsigned count) { ending.output.append(bytes, count); },
-    .break_noted = [] { return ending.break_noted; },
+    .break_noted =
+        [] {
+          bool noted = ending.break_noted;
+          if (++ending.break_readings == 1 && ending.break_after_first_reading) ending.break_noted = true;
+          return noted;
+        },
     .show_break_end = [] { ++ending.break_ends_shown; },
     .exit =
         [](int status) {
@@ -52,7 +59,7 @@ struct EndCase {
 
 const EndCase kEndCases[] = {
     {"missing_file", false, kFileNotFound, {0x0121, 0x002A}, "Runtime error 002 at 0121:002A.\r\n", 2},
-    {"full_disk", false, kDiskWriteShort, {0x0122, 0x0001}, "Runtime error 101 at 0122:0001.\r\n", 101},
+    {"full_disk", false, kDiskWriteShort, {0x0121, 0x1215}, "Runtime error 101 at 0121:1215.\r\n", 101},
     {"largest_code_and_place", false, 254, {0xFFFF, 0xFFFF}, "Runtime error 254 at FFFF:FFFF.\r\n", 254},
     {"uppercase_hex_digits", false, kAccessDenied, {0x01D0, 0xABCD}, "Runtime error 005 at 01D0:ABCD.\r\n", 5},
     {"device_error", false, kGeneralFailure, {0x0000, 0x0010}, "Runtime error 162 at 0000:0010.\r\n", 162},
@@ -86,12 +93,31 @@ TEST_P(ProgramEnd, WritesOnlyTheMessageAndExitsWithTheStatus) {
   EXPECT_EQ(ending.status, c.status);
   EXPECT_EQ(ending.output, c.output);
   EXPECT_EQ(ending.break_ends_shown, c.break_noted ? 1 : 0);
+  EXPECT_EQ(ending.break_readings, 1);
   if (!c.output.empty()) {
     EXPECT_EQ(ending.output.size(), 33u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnd, ::testing::ValuesIn(kEndCases), CaseName());
+
+// A Ctrl-Break that comes after the end has looked at the flag, while the
+// stop message is being written, changes neither the message nor the code.
+TEST_F(EndingTest, BreakAfterTheFlagWasReadChangesNothing) {
+  ending.break_after_first_reading = true;
+  if (setjmp(ending.back) == 0) error_stop(kFileNotFound, Place{0x0121, 0x0101});
+  EXPECT_EQ(ending.output, "Runtime error 002 at 0121:0101.\r\n");
+  EXPECT_EQ(ending.status, 2);
+  EXPECT_EQ(ending.break_ends_shown, 0);
+}
+
+// The place of a check reads as its step and operation in decimal digits.
+TEST(StepPlace, ReadsAsStepAndOperation) {
+  EXPECT_EQ(step_place(1, 1), 0x0101);
+  EXPECT_EQ(step_place(9, 8), 0x0908);
+  EXPECT_EQ(step_place(12, 25), 0x1225);
+  EXPECT_EQ(step_place(13, 1), 0x1301);
+}
 
 TEST_F(EndingTest, CheckStopsOnlyOnFailure) {
   if (setjmp(ending.back) == 0) {
