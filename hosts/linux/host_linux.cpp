@@ -3,7 +3,8 @@
 // exists in any case, and files are created under the name as given. A file
 // with no write permission bit is read-only for every user, root included.
 // Ctrl-C is SIGINT and Ctrl-Break is SIGQUIT; the controlling terminal stands
-// for the keyboard and the screen.
+// for the keyboard and the screen. Whatever became of standard output (closed,
+// or a pipe whose reader has gone), the exit status is the run's own.
 
 #include "host_linux.h"
 
@@ -255,9 +256,27 @@ void on_ctrl_c(int) { _exit(kKeyboardInterrupt); }
 
 void on_ctrl_break(int) { break_pressed = 1; }
 
+// A standard descriptor left closed by the caller would be taken by the next
+// file opened, and the stop message would land in that file: each closed one
+// gets /dev/null first. Where even that cannot be had, the run does not start.
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    struct stat status;
+    if (retrying([&] { return sys.fstat(fd, &status); }) == 0 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself: those below it are open.
+    int null = retrying([&] { return sys.open("/dev/null", O_RDWR | O_NOCTTY, 0); });
+    if (null < 0) _exit(code_for_errno(errno, LinuxRequest::name));
+  }
+}
+
 void start() {
+  open_standard_descriptors();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
+  // A reader of standard output that has gone must not change the exit
+  // status: the message is lost, the code stands.
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &action, nullptr);
   action.sa_handler = on_ctrl_c;
   sigaction(SIGINT, &action, nullptr);
   action.sa_handler = on_ctrl_break;

@@ -252,6 +252,16 @@ ProgramRun::ProgramRun(Program program, const fs::path& directory, const RunOpti
     ADD_FAILURE() << errno_text("pipe2");
     return;
   }
+  program_name_ = program_name(program);
+  if (options.output_full) {
+    // Fills the pipe until a write would block.
+    fcntl(output[1], F_SETFL, O_NONBLOCK);
+    char filler[4096];
+    memset(filler, '.', sizeof filler);
+    ssize_t count;
+    while ((count = ::write(output[1], filler, sizeof filler)) > 0) prefill_ += static_cast<size_t>(count);
+    fcntl(output[1], F_SETFL, 0);
+  }
   pid_ = fork();
   if (pid_ == 0) {
     // Only async-signal-safe calls from here on.
@@ -266,6 +276,7 @@ ProgramRun::ProgramRun(Program program, const fs::path& directory, const RunOpti
     // The first terminal a session leader opens becomes its controlling terminal.
     if (!options.terminal.empty() && open(options.terminal.c_str(), O_RDWR | O_CLOEXEC) < 0) _exit(126);
     if (chdir(directory.c_str()) != 0) _exit(126);
+    for (int fd : options.closed) ::close(fd);
     if (options.file_size_limit != RLIM_INFINITY) {
       struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -281,6 +292,20 @@ ProgramRun::ProgramRun(Program program, const fs::path& directory, const RunOpti
   ::close(output[1]);
   output_ = output[0];
   if (pid_ < 0) ADD_FAILURE() << errno_text("fork");
+  if (options.output_reader_gone) {
+    ::close(output_);
+    output_ = -1;
+  }
+}
+
+bool ProgramRun::sleeping() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) state ..."
+  size_t name_end = line.rfind(')');
+  return line.find("(" + program_name_ + ")") != std::string::npos && name_end != std::string::npos &&
+         line.compare(name_end, 4, ") S ") == 0;
 }
 
 ProgramRun::~ProgramRun() {
@@ -299,7 +324,21 @@ Outcome ProgramRun::wait(std::chrono::milliseconds timeout) {
   Outcome outcome;
   if (pid_ <= 0) return outcome;
   int status = 0;
-  bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+  // The output is taken as it comes, so that a run never waits on a full pipe.
+  if (output_ >= 0) fcntl(output_, F_SETFL, O_NONBLOCK);
+  auto take_output = [&] {
+    char buffer[4096];
+    ssize_t count;
+    while (output_ >= 0 && ((count = read(output_, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR))) {
+      if (count > 0) outcome.output.append(buffer, static_cast<size_t>(count));
+    }
+  };
+  bool ended = eventually(
+      [&] {
+        take_output();
+        return waitpid(pid_, &status, WNOHANG) == pid_;
+      },
+      timeout);
   if (!ended) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
@@ -312,11 +351,8 @@ Outcome ProgramRun::wait(std::chrono::milliseconds timeout) {
   } else if (ended && WIFSIGNALED(status)) {
     outcome.status = WTERMSIG(status);
   }
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(output_, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
-    if (count > 0) outcome.output.append(buffer, static_cast<size_t>(count));
-  }
+  take_output();
+  outcome.output.erase(0, prefill_);
   return outcome;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace faults {
 
@@ -26,6 +27,7 @@ constexpr std::chrono::milliseconds kTimeout{10000};
 enum class Program { upgrade121, upgradeold };
 const char* program_name(Program program);
 const char* program_path(Program program);
+inline void PrintTo(Program program, std::ostream* out) { *out << program_name(program); }
 
 // Every line given, each ended by CR LF.
 Bytes lines(std::initializer_list<std::string> texts);
@@ -72,6 +74,9 @@ struct RunOptions {
   bool as_nobody = false;                  // as nobody:nogroup through setpriv, on copies of the programs
   std::string terminal;                    // the controlling terminal, if any
   int gate = -1;                           // the program starts once this descriptor reads end of file
+  std::vector<int> closed;                 // standard descriptors the program starts without
+  bool output_reader_gone = false;         // standard output is a pipe whose reading end is closed
+  bool output_full = false;                // standard output is a pipe already full: a write blocks
 };
 
 struct Outcome {
@@ -91,12 +96,17 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   void signal(int number) const;
+  // Whether the program itself (not the test's child before it) sleeps in a
+  // system call, such as a write to a full pipe.
+  bool sleeping() const;
   // Waits for the end, up to the timeout; a run still going then is killed.
   Outcome wait(std::chrono::milliseconds timeout = kTimeout);
 
  private:
   pid_t pid_ = -1;
   int output_ = -1;
+  std::string program_name_;
+  size_t prefill_ = 0;  // bytes put into the output pipe before the run, left out of the outcome
 };
 
 Outcome run(Program program, const fs::path& directory, const RunOptions& options = {});

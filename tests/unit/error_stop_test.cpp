@@ -101,6 +101,26 @@ TEST_P(ProgramEnd, WritesOnlyTheMessageAndExitsWithTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnd, ::testing::ValuesIn(kEndCases), CaseName());
 
+// The codes are the numbers users are told (README, the manual pages).
+TEST(Codes, AreTheNumbersUsersAreTold) {
+  EXPECT_EQ(kFileNotFound, 2);
+  EXPECT_EQ(kPathNotFound, 3);
+  EXPECT_EQ(kTooManyOpenFiles, 4);
+  EXPECT_EQ(kAccessDenied, 5);
+  EXPECT_EQ(kNotSameDevice, 17);
+  EXPECT_EQ(kReadPastEnd, 100);
+  EXPECT_EQ(kDiskWriteShort, 101);
+  EXPECT_EQ(kFileNotSetUp, 102);
+  EXPECT_EQ(kFileNotOpen, 103);
+  EXPECT_EQ(kFileNotOpenForReading, 104);
+  EXPECT_EQ(kFileNotOpenForWriting, 105);
+  EXPECT_EQ(kInvalidNumber, 106);
+  EXPECT_EQ(kWriteProtected, 150);
+  EXPECT_EQ(kDriveNotReady, 152);
+  EXPECT_EQ(kGeneralFailure, 162);
+  EXPECT_EQ(kKeyboardInterrupt, 255);
+}
+
 // A Ctrl-Break that comes after the end has looked at the flag, while the
 // stop message is being written, changes neither the message nor the code.
 TEST_F(EndingTest, BreakAfterTheFlagWasReadChangesNothing) {

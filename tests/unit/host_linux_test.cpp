@@ -276,35 +276,41 @@ struct ErrnoCase {
   const char* name;
   int error;
   LinuxRequest request;
-  Code code;
+  int code;
 };
 
+// The numbers are the ones users are told (README, the manual pages), written
+// out rather than named, so that a wrong constant cannot pass.
 const ErrnoCase kErrnoCases[] = {
-    {"enoent", ENOENT, LinuxRequest::name, kFileNotFound},
-    {"enotdir", ENOTDIR, LinuxRequest::name, kPathNotFound},
-    {"emfile", EMFILE, LinuxRequest::name, kTooManyOpenFiles},
-    {"enfile", ENFILE, LinuxRequest::name, kTooManyOpenFiles},
-    {"eacces", EACCES, LinuxRequest::name, kAccessDenied},
-    {"eperm", EPERM, LinuxRequest::name, kAccessDenied},
-    {"eisdir", EISDIR, LinuxRequest::name, kAccessDenied},
-    {"eexist", EEXIST, LinuxRequest::name, kAccessDenied},
-    {"ebadf_on_write", EBADF, LinuxRequest::write, kAccessDenied},
-    {"enospc_on_write", ENOSPC, LinuxRequest::write, kDiskWriteShort},
-    {"enospc_on_name", ENOSPC, LinuxRequest::name, kAccessDenied},
-    {"edquot_on_write", EDQUOT, LinuxRequest::write, kDiskWriteShort},
-    {"edquot_on_name", EDQUOT, LinuxRequest::name, kAccessDenied},
-    {"efbig_on_write", EFBIG, LinuxRequest::write, kDiskWriteShort},
-    {"efbig_on_name", EFBIG, LinuxRequest::name, kAccessDenied},
-    {"exdev", EXDEV, LinuxRequest::name, kNotSameDevice},
-    {"erofs", EROFS, LinuxRequest::name, kWriteProtected},
-    {"eio_on_read", EIO, LinuxRequest::read, kGeneralFailure},
-    {"eio_on_write", EIO, LinuxRequest::write, kGeneralFailure},
+    {"enoent", ENOENT, LinuxRequest::name, 2},
+    {"enotdir", ENOTDIR, LinuxRequest::name, 3},
+    {"enametoolong", ENAMETOOLONG, LinuxRequest::name, 3},
+    {"emfile", EMFILE, LinuxRequest::name, 4},
+    {"enfile", ENFILE, LinuxRequest::name, 4},
+    {"eacces", EACCES, LinuxRequest::name, 5},
+    {"eperm", EPERM, LinuxRequest::name, 5},
+    {"eisdir", EISDIR, LinuxRequest::name, 5},
+    {"eexist", EEXIST, LinuxRequest::name, 5},
+    {"ebadf_on_write", EBADF, LinuxRequest::write, 5},
+    {"enospc_on_write", ENOSPC, LinuxRequest::write, 101},
+    {"enospc_on_name", ENOSPC, LinuxRequest::name, 5},
+    {"edquot_on_write", EDQUOT, LinuxRequest::write, 101},
+    {"edquot_on_name", EDQUOT, LinuxRequest::name, 5},
+    {"efbig_on_write", EFBIG, LinuxRequest::write, 101},
+    {"efbig_on_name", EFBIG, LinuxRequest::name, 5},
+    {"exdev", EXDEV, LinuxRequest::name, 17},
+    {"erofs_write_protected", EROFS, LinuxRequest::name, 150},
+    {"enxio_drive_not_ready", ENXIO, LinuxRequest::name, 152},
+    {"enodev_drive_not_ready", ENODEV, LinuxRequest::name, 152},
+    {"enomedium_drive_not_ready", ENOMEDIUM, LinuxRequest::name, 152},
+    {"eio_on_read_general_failure", EIO, LinuxRequest::read, 162},
+    {"eio_on_write_general_failure", EIO, LinuxRequest::write, 162},
 };
 
 class ErrnoCode : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(ErrnoCode, MapsToTheDosCode) {
-  EXPECT_EQ(code_for_errno(GetParam().error, GetParam().request), GetParam().code);
+  EXPECT_EQ(static_cast<int>(code_for_errno(GetParam().error, GetParam().request)), GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrnoCode, ::testing::ValuesIn(kErrnoCases), CaseName());
@@ -446,5 +452,26 @@ TEST_P(ProcessEnd, GivesTheOutputAndTheStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnd, ::testing::ValuesIn(kExitCases), CaseName());
+
+// A closed standard descriptor gets /dev/null at the start; where none can be
+// opened the program ends at once, with the code of the failure and no file
+// touched.
+TEST(Start, WithoutADescriptorForStandardOutputEndsWithTheCode) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDOUT_FILENO);
+    linux_system_calls.open = [](const char*, int, mode_t) {
+      errno = EMFILE;
+      return -1;
+    };
+    linux_host.start();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+}
 
 }  // namespace
