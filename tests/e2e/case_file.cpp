@@ -320,11 +320,16 @@ std::optional<Case> parse_case(const std::string& text, std::string* error) {
       if (block) finish_block(*block, result);
       block.reset();
       const std::string& word = tokens[0].text;
-      if (tokens[0].quoted) throw CaseError("a line at the left margin starts with given, run or expect");
+      if (tokens[0].quoted) throw CaseError("a line at the left margin starts with given, limit, run or expect");
       if (word == "given" || word == "expect") {
         block = parse_file_directive(tokens, word == "expect", line_number);
       } else if (word == "run") {
         result.runs.push_back(parse_run(tokens, line_number));
+      } else if (word == "limit") {
+        if (tokens.size() != 3 || tokens[1].text != "file-size" || result.file_size_limit) {
+          throw CaseError("limit needs: limit file-size BYTES, once");
+        }
+        result.file_size_limit = parse_number(tokens[2].text, "file size");
       } else {
         throw CaseError("unknown directive " + word);
       }

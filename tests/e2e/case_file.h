@@ -52,6 +52,9 @@ struct Case {
   std::vector<FileSpec> given;
   std::vector<ProgramRun> runs;
   std::vector<FileSpec> expected;
+  // The largest file the programs may write, in bytes (RLIMIT_FSIZE): a write
+  // beyond it fails as on a full disk.
+  std::optional<std::size_t> file_size_limit;
 
   const FileSpec* given_file(const std::string& name) const;
 };

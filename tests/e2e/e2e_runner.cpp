@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +74,10 @@ std::string describe(const Outcome& outcome) {
 }
 
 // Runs the launcher words and the program in `directory`; standard input is
-// /dev/null, standard output is captured, standard error goes to ours.
-Outcome run_program(const fs::path& directory, const std::string& program) {
+// /dev/null, standard output is captured, standard error goes to ours. With a
+// file size limit, a write beyond it fails (and SIGXFSZ is ignored).
+Outcome run_program(const fs::path& directory, const std::string& program,
+                    std::optional<std::size_t> file_size_limit) {
   Outcome outcome;
   std::vector<std::string> words = options.launcher;
   words.push_back(program);
@@ -103,6 +106,11 @@ Outcome run_program(const fs::path& directory, const std::string& program) {
       _exit(126);
     }
     if (null > STDERR_FILENO) close(null);
+    if (file_size_limit) {
+      struct rlimit limit = {*file_size_limit, *file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -307,7 +315,7 @@ std::vector<Outcome> run_case(const Case& test_case, const CaseDirectory& direct
     }
   }
   for (const ProgramRun& run : test_case.runs) {
-    outcomes.push_back(run_program(directory.path(), options.programs.at(run.program)));
+    outcomes.push_back(run_program(directory.path(), options.programs.at(run.program), test_case.file_size_limit));
   }
   return outcomes;
 }
