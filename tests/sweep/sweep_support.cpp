@@ -18,6 +18,7 @@
 
 #include "host.h"
 #include "host_linux.h"
+#include "recovery.h"
 #include "upgrade121.h"
 #include "upgradeold.h"
 
@@ -44,6 +45,8 @@ const Program kUpgrade121 = {
     .settings_backup = "PV_121.INI",
     .phone_book_backup = "PV_121.DAT",
     .byte_file = "PV_121.DAT",
+    .slots_by_part = true,
+    .written_lines = LineKinds::by_key,
     .stages =
         {
             {HostCall::rename, nullptr,
@@ -65,6 +68,8 @@ const Program kUpgradeOld = {
     .settings_backup = "PV_OLD.INI",
     .phone_book_backup = "PV_OLD.DAT",
     .byte_file = "PALVORIN.DAT",
+    .slots_by_part = false,
+    .written_lines = LineKinds::by_number,
     .stages =
         {
             {HostCall::rename, nullptr,
@@ -208,6 +213,7 @@ HostCallStart begin_host_call(HostCall call, const std::string& file, uint32_t p
     copy_name(record->file, file);
     child.trace->host_count = index + 1;
   }
+  if (child.fault.level == Fault::Level::interrupt && child.fault.index == index) _exit(255);  // Ctrl-C
   return {child.fault.level == Fault::Level::host && child.fault.index == index, record};
 }
 
@@ -543,6 +549,13 @@ std::string difference(const Disk& expected, const Disk& actual) {
   return out.str();
 }
 
+Disk input_disk(const InputSet& input) {
+  Disk disk = input.others;
+  if (!input.without_settings) disk["PALVORIN.INI"] = input.settings;
+  if (!input.without_phone_book) disk["PALVORIN.DAT"] = input.phone_book;
+  return disk;
+}
+
 std::string case_name(const SweepCase& sweep_case) {
   static const char* const kSupport[] = {"", "_links_only", "_plain_rename_only"};
   return std::string(sweep_case.program->name) + "_" + sweep_case.input.name +
@@ -591,8 +604,7 @@ void Workspace::empty_run_directory() {
 
 Outcome Workspace::run(const SweepCase& sweep_case, const Fault& fault, Trace* trace) {
   empty_run_directory();
-  write_file(run_directory_ + "/PALVORIN.INI", sweep_case.input.settings);
-  write_file(run_directory_ + "/PALVORIN.DAT", sweep_case.input.phone_book);
+  for (const auto& [name, bytes] : input_disk(sweep_case.input)) write_file(run_directory_ + "/" + name, bytes);
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) run_child(sweep_case, fault, trace, run_directory_, output_path_);
@@ -614,6 +626,9 @@ constexpr int kFailuresShown = 10;
 }  // namespace
 
 Sweep::Sweep(const SweepCase& sweep_case) : case_(sweep_case) {
+  std::string error;
+  recovery_table_ = read_recovery_table(readme(), case_.program->name, &error);
+  EXPECT_EQ(error, "");
   void* shared = mmap(nullptr, sizeof(Trace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   trace_ = shared == MAP_FAILED ? nullptr : static_cast<Trace*>(shared);
   if (trace_ == nullptr) {
@@ -700,20 +715,70 @@ Disk Sweep::expected_disk(int failing_host_call, const std::map<std::string, uin
   return disk;
 }
 
+namespace {
+
+// The line (counting from 1) that holds byte `offset` of a text: a CR ends a
+// line, and an LF right after it belongs to that line's end.
+int line_holding(const std::string& text, uint32_t offset) {
+  int line = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] != '\r') continue;
+    if (i + 1 < text.size() && text[i + 1] == '\n') {
+      if (i + 1 == offset) break;
+      ++i;
+    }
+    ++line;
+  }
+  return line;
+}
+
+// The text of line `number` (counting from 1) of a text with CR LF line ends.
+std::string line_text(const std::string& text, int number) {
+  size_t start = 0;
+  for (int line = 1; line < number && start != std::string::npos; ++line) {
+    start = text.find("\r\n", start);
+    if (start != std::string::npos) start += 2;
+  }
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+}  // namespace
+
+// What a call does in terms of the run's steps, as far as the call itself
+// shows it: two calls with different signatures belong to different steps and
+// must stop at different places.
 std::string Sweep::signature(int host_call) const {
   const HostCallRecord& record = trace_->host[host_call];
   std::string file = record.file;
+  std::string call = std::string(name_of(record.call)) + " " + file;
   // In the phone book file, the length byte, the zero byte and the text of a
-  // slot are each handled by checks of their own.
+  // slot are each handled by checks of their own; in upgrade121 also the
+  // name slots apart from the number slots.
   if (file == case_.program->byte_file && record.call != HostCall::close) {
     uint32_t in_slot = record.position % kSlotSize;
-    return std::string(name_of(record.call)) + " " + file +
-           (in_slot == 0 ? " length byte" : in_slot == 1 ? " zero byte" : " text");
+    std::string part = case_.program->slots_by_part ? (record.position / kSlotSize % 2 == 0 ? " name" : " number") : "";
+    return call + part + (in_slot == 0 ? " length byte" : in_slot == 1 ? " zero byte" : " text");
   }
-  // A text file being written takes whole blocks from its lines; the part
-  // block that is left is written by the close.
-  if (record.call == HostCall::write && record.count % kBlockSize != 0) return "close " + file;
-  return std::string(name_of(record.call)) + " " + file;
+  // The settings backup is read line by line, each line by a step of its own
+  // (line 2, by two).
+  if (record.call == HostCall::read && file == case_.program->settings_backup) {
+    return call + " line " + std::to_string(line_holding(case_.input.settings, record.position));
+  }
+  if (record.call == HostCall::write && clean_disk_.count(file) == 1 && file != case_.program->byte_file) {
+    // A text file being written takes whole blocks from its lines, each from
+    // the write of the line that fills it; the part block that is left is
+    // written by the close.
+    if (record.count % kBlockSize != 0) return "close " + file;
+    const std::string& written = clean_disk_.at(file);
+    int line = line_holding(written, record.position + record.count - 1);
+    if (case_.program->written_lines == LineKinds::by_number) return call + " line " + std::to_string(line);
+    std::string key = line_text(written, line);
+    key = key.substr(0, key.find('='));
+    while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.pop_back();
+    return call + " line \"" + key + "\"";
+  }
+  return call;
 }
 
 void Sweep::check_place(int host_call, const std::string& place, std::vector<std::string>& problems) {
@@ -742,7 +807,11 @@ void Sweep::check(const Outcome& outcome, const Expectation& expected, const std
     expect(outcome.status == expected.code, "exit status " + std::to_string(outcome.status) + " instead of " +
                                                 std::to_string(expected.code));
     std::optional<Stop> stop = parse_stop(outcome.output);
-    expect(stop.has_value(), "output \"" + printable(outcome.output) + "\" is not a stop message");
+    if (expected.code == 255) {
+      expect(outcome.output.empty(), "output \"" + printable(outcome.output) + "\" after Ctrl-C");
+    } else {
+      expect(stop.has_value(), "output \"" + printable(outcome.output) + "\" is not a stop message");
+    }
     if (stop) {
       expect(stop->code == expected.code, "the message gives code " + std::to_string(stop->code));
       check_place(expected.failing_host_call, stop->place, problems);
@@ -764,6 +833,8 @@ void Sweep::check(const Outcome& outcome, const Expectation& expected, const std
     }
     std::string changed = difference(expected_disk(expected.failing_host_call, expected.written), outcome.disk);
     expect(changed.empty(), "left on disk: " + changed);
+    std::string recovery = check_recovery(recovery_table_, input_disk(case_.input), outcome);
+    expect(recovery.empty(), "README's recovery: " + recovery);
   }
   if (problems.empty()) return;
   if (++failed_cases_ > kFailuresShown) return;

@@ -19,6 +19,8 @@
 
 namespace sweep {
 
+struct RecoveryRow;
+
 using Disk = std::map<std::string, std::string>;  // file name -> bytes
 
 // The file calls of the host table.
@@ -69,12 +71,20 @@ struct Stage {
   std::vector<FileExpectation> files;
 };
 
+// How the lines of the new settings file are told apart, to know which step
+// wrote a block: by their number (the 121 layout, whose six lines each have a
+// step of their own), or by their key, the text before "=" without the entry's
+// index (the sectioned layout, whose Name and Number lines repeat).
+enum class LineKinds : unsigned char { by_number, by_key };
+
 struct Program {
   const char* name;
   void (*run)();  // ends the process
   const char* settings_backup;
   const char* phone_book_backup;
   const char* byte_file;        // the one file the run handles byte by byte
+  bool slots_by_part;           // whether the name slots and the number slots are read by steps of their own
+  LineKinds written_lines;
   std::vector<Stage> stages;    // in the order of the run
 };
 
@@ -85,7 +95,13 @@ struct InputSet {
   const char* name;
   std::string settings;    // "PALVORIN.INI"
   std::string phone_book;  // "PALVORIN.DAT"
+  Disk others = {};        // more files in the directory, such as old backups
+  bool without_settings = false;    // no "PALVORIN.INI" at all
+  bool without_phone_book = false;  // no "PALVORIN.DAT" at all
 };
+
+// The files of the directory before a run on the input set.
+Disk input_disk(const InputSet& input);
 
 // How the file system renames: with RENAME_NOREPLACE, only by link and unlink,
 // or only by a plain rename.
@@ -107,9 +123,10 @@ std::vector<SweepCase> cases_for(RenameSupport rename_support, bool long_inputs)
 
 // The failure made in a run: none, host call `index` returning `code`, or
 // system call `index` failing with `error` (or writing only half of what it
-// was asked, after which the disk is full).
+// was asked, after which the disk is full); or Ctrl-C just before host call
+// `index`, which ends the run at once with 255.
 struct Fault {
-  enum class Level : unsigned char { none, host, system } level = Level::none;
+  enum class Level : unsigned char { none, host, system, interrupt } level = Level::none;
   int index = -1;
   int code = 0;
   int error = 0;
@@ -182,10 +199,13 @@ class Sweep {
   bool ready() const { return ready_; }  // the clean run went as it should
   const Trace& trace() const { return *trace_; }
   Workspace& workspace() { return workspace_; }
+  const Disk& clean_disk() const { return clean_disk_; }  // after the clean run
 
   // Checks a faulted run that should stop with `code` at host call
   // `failing_host_call`, each new file holding the bytes written to it before
-  // the failure. Code 0: the run must end exactly like the clean run.
+  // the failure, and that README's recovery table brings the user's files
+  // back. Code 0: the run must end exactly like the clean run; code 255: it
+  // was interrupted, with no message.
   struct Expectation {
     int code;
     int failing_host_call;
@@ -206,6 +226,7 @@ class Sweep {
   Disk expected_disk(int failing_host_call, const std::map<std::string, uint32_t>& written) const;
 
   SweepCase case_;
+  std::vector<RecoveryRow> recovery_table_;
   Workspace workspace_;
   Trace* trace_;  // shared with the child of the clean run
   Disk clean_disk_;
