@@ -41,6 +41,7 @@ LinuxSystemCalls linux_system_calls = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
+    .poll = ::poll,
 };
 
 Code code_for_errno(int error, LinuxRequest request) {
@@ -260,12 +261,15 @@ void on_ctrl_break(int) { break_pressed = 1; }
 // file opened, and the stop message would land in that file: each closed one
 // gets /dev/null first. Where even that cannot be had, the run does not start.
 void open_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    struct stat status;
-    if (retrying([&] { return sys.fstat(fd, &status); }) == 0 || errno != EBADF) continue;
-    // The lowest free descriptor is fd itself: those below it are open.
-    int null = retrying([&] { return sys.open("/dev/null", O_RDWR | O_NOCTTY, 0); });
-    if (null < 0) _exit(code_for_errno(errno, LinuxRequest::name));
+  // One look at all three: a closed descriptor reports POLLNVAL.
+  struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (retrying([&] { return sys.poll(standard, 3, 0); }) <= 0) return;
+  for (const struct pollfd& descriptor : standard) {
+    if ((descriptor.revents & POLLNVAL) == 0) continue;
+    // The lowest free descriptor is this one: those below it are open.
+    if (retrying([&] { return sys.open("/dev/null", O_RDWR | O_NOCTTY, 0); }) < 0) {
+      _exit(code_for_errno(errno, LinuxRequest::name));
+    }
   }
 }
 
@@ -273,10 +277,6 @@ void start() {
   open_standard_descriptors();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  // A reader of standard output that has gone must not change the exit
-  // status: the message is lost, the code stands.
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &action, nullptr);
   action.sa_handler = on_ctrl_c;
   sigaction(SIGINT, &action, nullptr);
   action.sa_handler = on_ctrl_break;
@@ -293,7 +293,15 @@ void write_all_to(int fd, const char* bytes, unsigned count) {
   }
 }
 
-void write_output(const char* bytes, unsigned count) { write_all_to(STDOUT_FILENO, bytes, count); }
+// Standard output carries only the stop message. A reader of it that has gone
+// must not change the exit status: the message is lost, the code stands.
+void write_output(const char* bytes, unsigned count) {
+  struct sigaction ignore {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  write_all_to(STDOUT_FILENO, bytes, count);
+}
 
 bool break_noted() { return break_pressed != 0; }
 

@@ -3,6 +3,7 @@
 // can fail any of them with a chosen errno.
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -23,6 +24,7 @@ struct LinuxSystemCalls {
   DIR* (*opendir)(const char* name);
   struct dirent* (*readdir)(DIR* directory);
   int (*closedir)(DIR* directory);
+  int (*poll)(struct pollfd* descriptors, nfds_t count, int timeout);
 };
 
 extern LinuxSystemCalls linux_system_calls;

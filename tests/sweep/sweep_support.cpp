@@ -461,6 +461,7 @@ int sys_closedir(DIR* directory) {
       .opendir = sys_opendir,
       .readdir = sys_readdir,
       .closedir = sys_closedir,
+      .poll = child.real.poll,
   };
   static Host table = linux_host;
   table.open_for_reading = sweep_open_for_reading;

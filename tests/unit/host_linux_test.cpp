@@ -454,8 +454,7 @@ TEST_P(ProcessEnd, GivesTheOutputAndTheStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnd, ::testing::ValuesIn(kExitCases), CaseName());
 
 // A closed standard descriptor gets /dev/null at the start; where none can be
-// opened the program ends at once, with the code of the failure and no file
-// touched.
+// opened the program ends at once, with the code of the failure.
 TEST(Start, WithoutADescriptorForStandardOutputEndsWithTheCode) {
   pid_t child = fork();
   ASSERT_GE(child, 0);

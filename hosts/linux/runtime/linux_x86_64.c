@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stddef.h>
@@ -27,6 +28,7 @@ enum {
   kWrite = 1,
   kClose = 3,
   kFstat = 5,
+  kPoll = 7,
   kLseek = 8,
   kRtSigaction = 13,
   kIoctl = 16,
@@ -86,6 +88,10 @@ off_t lseek(int fd, off_t offset, int whence) { return call(kLseek, fd, offset, 
 int close(int fd) { return (int)call(kClose, fd, 0, 0); }
 
 int fstat(int fd, struct stat* status) { return (int)call(kFstat, fd, (long)status, 0); }
+
+int poll(struct pollfd* descriptors, nfds_t count, int timeout) {
+  return (int)call(kPoll, (long)descriptors, (long)count, timeout);
+}
 
 int ftruncate(int fd, off_t length) { return (int)call(kFtruncate, fd, length, 0); }
 
