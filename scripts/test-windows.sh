@@ -18,11 +18,6 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/d
     g++-mingw-w64-x86-64-posix wine wine64 googletest
 fi
 
-# Wine keeps its state in a prefix of this build's own; a terminal would have
-# Wine rewrite the programs' output, so every test redirects it.
-export WINEPREFIX=$windows_build/wine-prefix
-export WINEDEBUG=-all
-
 cmake -S "$top" -B "$windows_build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake"
 cmake --build "$windows_build" -j 2

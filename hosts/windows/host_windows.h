@@ -3,7 +3,6 @@
 // can fail any of them with a chosen error (a swapped call sets the error with
 // SetLastError, as the real one does).
 
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "host.h"
