@@ -29,7 +29,9 @@ WindowsSystemCalls windows_system_calls = {
 
 // Windows keeps the DOS numbers for the errors that DOS has, and the device
 // errors 19 (write-protected) to 31 (general failure) are DOS's critical
-// errors 0 to 12 plus 19. The rest go to the nearest condition.
+// errors 0 to 12 plus 19. A full disk is one only for a write: making a name
+// on it is refused, as when a directory is full. The rest go to the nearest
+// condition.
 Code code_for_windows_error(DWORD error, WindowsRequest request) {
   constexpr DWORD kFirstDeviceError = ERROR_WRITE_PROTECT;  // 19
   constexpr DWORD kLastDeviceError = ERROR_GEN_FAILURE;     // 31
@@ -63,7 +65,7 @@ Code code_for_windows_error(DWORD error, WindowsRequest request) {
     return static_cast<Code>(kDeviceErrorBase + (error - kFirstDeviceError));
   }
   if (error < kFirstWindowsOnlyError) return static_cast<Code>(error);
-  return kAccessDenied;  // sharing, locks, bad handles and the like: refused
+  return kAccessDenied;  // the rest of Windows' own numbers: refused
 }
 
 namespace {
@@ -74,8 +76,7 @@ HANDLE handle_of(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 Code failed(WindowsRequest request) { return code_for_windows_error(GetLastError(), request); }
 
-// Read and write access; others may read and write the file meanwhile, as
-// under DOS.
+// Others may read and write the file meanwhile, as under DOS.
 Code open_file(const char* name, DWORD access, DWORD disposition, HostHandle* handle) {
   HANDLE file = sys.create_file(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
