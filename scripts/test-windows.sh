@@ -38,7 +38,7 @@ cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
   -DUPGRADE_E2E_PROGRAM_DIR="$programs" \
   "-DUPGRADE_E2E_LAUNCHER=env;WINEDEBUG=-all;wine" \
   -DUPGRADE_E2E_SKIP_LIST="$top/tests/e2e/skip-windows.txt"
-cmake --build "$e2e_build" -j 2 --target e2e_runner
+cmake --build "$e2e_build" -j 2 --target e2e_runner upgrade121 upgradeold
 ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2
 
 # As root, Wine lets a read-only file be changed: the host's read-only tests
