@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "case_name.h"
 #include "string255.h"
 
 // Runs each test in a directory of its own, then goes back and removes it.
@@ -35,13 +36,6 @@ class TempDirTest : public ::testing::Test {
   std::filesystem::path directory_;
 };
 
-// A table case's name, for INSTANTIATE_TEST_SUITE_P.
-struct CaseName {
-  template <typename Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-    return info.param.name;
-  }
-};
 
 inline std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
