@@ -5,6 +5,10 @@
 OUTPUT_FORMAT(binary)
 ENTRY(dos_start)
 
+/* In the program segment prefix before the program: the command line, a
+   length byte and the characters after the program's name. */
+dos_psp_command_tail = 0x80;
+
 SECTIONS {
   . = 0x100;
   .text : {
