@@ -5,18 +5,64 @@
 
 #include "host_dos.h"
 
-namespace {
+// Some BIOSes change BP in INT 10h, and the direction flag is the
+// compiler's; the stubs keep both.
+#define DOS_INTERRUPT_STUB(number) \
+  "dos_int" #number ":\n"         \
+  "  pushl %ebp\n"                \
+  "  pushw %ds\n"                 \
+  "  pushw %es\n"                 \
+  "  popw %ds\n"                  \
+  "  int $0x" #number "\n"        \
+  "  cld\n"                       \
+  "  popw %ds\n"                  \
+  "  popl %ebp\n"                 \
+  "  retl\n"
 
-template <uint8_t... numbers>
-void call_interrupt(uint8_t number, DosRegisters& registers) {
-  ((number == numbers ? dos_raise_interrupt<numbers>(registers) : void()), ...);
+__asm__(
+    "  .text\n"
+    "  .code16\n"
+    "  .globl dos_int10, dos_int16, dos_int1b, dos_int21, dos_int23, dos_int24\n"
+    DOS_INTERRUPT_STUB(10) DOS_INTERRUPT_STUB(16) DOS_INTERRUPT_STUB(1b)
+    DOS_INTERRUPT_STUB(21) DOS_INTERRUPT_STUB(23) DOS_INTERRUPT_STUB(24)
+    "  .code16gcc\n");
+
+// The compiler takes DS = ES = SS for granted: both come back as they were.
+// The memory operands are used before the call and after it, where the stack
+// pointer is as the compiler left it.
+void dos_raise(DosInterruptStub stub, DosRegisters& registers) {
+  uint16_t ax = registers.ax, bx = registers.bx, cx = registers.cx, dx = registers.dx;
+  uint16_t si = registers.si, di = registers.di;
+  uint16_t segment = registers.segment;
+  if (segment == 0) __asm__("movw %%ds, %0" : "=r"(segment));
+  uint16_t es = 0;
+  bool carry = false, zero = false;
+  __asm__ volatile(
+      "movw %[segment], %%es\n\t"
+      "calll *%[stub]\n\t"
+      "setc %[carry]\n\t"
+      "setz %[zero]\n\t"
+      "movw %%es, %[es]\n\t"
+      "pushw %%ds\n\t"
+      "popw %%es"
+      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), [es] "=m"(es), [carry] "=m"(carry),
+        [zero] "=m"(zero)
+      : [segment] "m"(segment), [stub] "m"(stub)
+      : "memory", "cc");
+  registers = {ax, bx, cx, dx, si, di, registers.segment, es, carry, zero};
 }
+
+namespace {
 
 constexpr uint8_t kVideo = 0x10, kKeyboard = 0x16, kDos = 0x21;
 
+void call_interrupt(uint8_t number, DosRegisters& registers) {
+  dos_raise(number == kVideo ? dos_int10 : number == kKeyboard ? dos_int16 : dos_int21, registers);
+}
+
 }  // namespace
 
-DosInterruptCall dos_interrupt = call_interrupt<kVideo, kKeyboard, kDos>;
+DosInterruptCall dos_interrupt = call_interrupt;
 
 // Set by the interrupt handlers below; they run with any DS, so they address
 // these through CS, which is the program's segment.

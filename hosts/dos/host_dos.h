@@ -18,35 +18,11 @@ struct DosRegisters {
 using DosInterruptCall = void (*)(uint8_t number, DosRegisters& registers);
 extern DosInterruptCall dos_interrupt;
 
-// Interrupt `number` with these registers. The compiler takes DS = ES = SS for
-// granted, so both come back as they were.
-template <uint8_t number>
-void dos_raise_interrupt(DosRegisters& registers) {
-  uint16_t ax = registers.ax, bx = registers.bx, cx = registers.cx, dx = registers.dx;
-  uint16_t si = registers.si, di = registers.di;
-  uint16_t segment = registers.segment;
-  if (segment == 0) __asm__("movw %%ds, %0" : "=r"(segment));
-  uint16_t es = 0;
-  bool carry = false, zero = false;
-  // The memory operands are used before the pushes and after the pops, where
-  // the stack pointer is as the compiler left it.
-  __asm__ volatile(
-      "movw %[segment], %%es\n\t"
-      "pushw %%ds\n\t"
-      "pushw %%es\n\t"
-      "popw %%ds\n\t"
-      "int %[number]\n\t"
-      "popw %%ds\n\t"
-      "setc %[carry]\n\t"
-      "setz %[zero]\n\t"
-      "movw %%es, %[es]\n\t"
-      "pushw %%ds\n\t"
-      "popw %%es"
-      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), [es] "=m"(es), [carry] "=m"(carry),
-        [zero] "=m"(zero)
-      : [segment] "m"(segment), [number] "i"(number)
-      : "memory", "cc");
-  registers = {ax, bx, cx, dx, si, di, registers.segment, es, carry, zero};
-}
+// Raises an interrupt with these registers, through one of the stubs below.
+// Each stub loads DS from ES (the registers' segment), raises its interrupt
+// and returns with the flags the interrupt left.
+using DosInterruptStub = void (*)();
+void dos_raise(DosInterruptStub stub, DosRegisters& registers);
+extern "C" void dos_int10(), dos_int16(), dos_int1b(), dos_int21(), dos_int23(), dos_int24();
 
 extern const Host dos_host;

@@ -139,7 +139,7 @@ bool raise_event(DosRegisters& request) {
   switch (raise.event) {
     case Event::ctrl_c: {
       DosRegisters interrupted = request;  // DOS calls INT 23h with the request's registers
-      dos_raise_interrupt<0x23>(interrupted);
+      dos_raise(dos_int23, interrupted);
       report("the program went on after Ctrl-C\r\n");
       return false;
     }
@@ -147,7 +147,7 @@ bool raise_event(DosRegisters& request) {
       DosRegisters key{.ax = 0x0500, .cx = 0x1E61};  // a keystroke ("a") waiting
       real_interrupt(0x16, key);
       DosRegisters interrupted = request;
-      dos_raise_interrupt<0x1B>(interrupted);
+      dos_raise(dos_int1b, interrupted);
       return false;
     }
     case Event::critical_error: {
@@ -156,7 +156,7 @@ bool raise_event(DosRegisters& request) {
       // in its low byte, anything in the high one.
       uint16_t flags = static_cast<uint16_t>(0x38 | 0x06 | (changes_disk(request) ? 1 : 0));
       DosRegisters error{.ax = static_cast<uint16_t>(flags << 8 | 2), .di = static_cast<uint16_t>(0xA500 | raise.device_error)};
-      dos_raise_interrupt<0x24>(error);
+      dos_raise(dos_int24, error);
       if ((error.ax & 0xFF) != 3) {
         report("the critical-error handler did not fail the request\r\n");
         return false;
