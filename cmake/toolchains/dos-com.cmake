@@ -18,7 +18,10 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fcf-protection=none")
 # Real mode: no unwind tables, 4-byte stack alignment is enough, and no loop
 # may become a call of the very memset or memcpy that the runtime defines.
+# Arguments in registers make the programs about a tenth smaller; every
+# function linked is compiled here, so all agree on it.
 string(APPEND dos_flags " -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
+string(APPEND dos_flags " -mregparm=3")
 string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
