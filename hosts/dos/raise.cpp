@@ -1,7 +1,7 @@
 // The test build of a DOS program. An emulator raises neither Ctrl-C (INT 23h)
-// nor Ctrl-Break (INT 1Bh) nor a critical error (INT 24h), so this build raises
-// one of them itself, just before a chosen file request, with the registers
-// the real event would give. Its command line says which:
+// nor Ctrl-Break (INT 1Bh) nor a critical error (INT 24h), nor does it report a
+// full disk, so this build makes the event itself, at a chosen file request,
+// with the registers the real event would give. Its command line says which:
 //
 //   23 N          Ctrl-C during file request N (counted from 1)
 //   1B N          Ctrl-Break before file request N; a key waits in the keyboard
@@ -9,6 +9,10 @@
 //   24 N DEVICE   a critical error with device error number DEVICE (decimal)
 //                 during file request N; after the handler's answer "fail",
 //                 the request fails with error 83, as DOS fails it
+//   21 N ERROR    file request N fails with DOS error number ERROR (decimal)
+//                 and is not made
+//   40 N          file request N, a write, writes only the first half of its
+//                 bytes, as on a disk that fills up
 //
 // Whatever the command line, the build checks at the program's exit that the
 // interrupt vectors are as they were before the program took them and, after
@@ -22,12 +26,12 @@ extern "C" const volatile unsigned char dos_psp_command_tail[128];
 
 namespace {
 
-enum class Event : uint8_t { none, ctrl_c, ctrl_break, critical_error };
+enum class Event : uint8_t { none, ctrl_c, ctrl_break, critical_error, dos_error, short_write };
 
 struct Raise {
   Event event = Event::none;
   unsigned before_request = 0;
-  uint8_t device_error = 0;
+  uint8_t error = 0;  // the device's error number, or the DOS error number
 };
 Raise raise;
 
@@ -63,10 +67,10 @@ Raise raise_from_command_line() {
   result.before_request = next_number(at, 10);
   if (number == 0x23) result.event = Event::ctrl_c;
   if (number == 0x1B) result.event = Event::ctrl_break;
-  if (number == 0x24) {
-    result.event = Event::critical_error;
-    result.device_error = static_cast<uint8_t>(next_number(at, 10));
-  }
+  if (number == 0x24) result.event = Event::critical_error;
+  if (number == 0x21) result.event = Event::dos_error;
+  if (number == 0x40) result.event = Event::short_write;
+  result.error = static_cast<uint8_t>(next_number(at, 10));
   return result;
 }
 
@@ -134,7 +138,7 @@ void check_exit(DosRegisters& exit_request) {
   if (!fine) exit_request.ax = 0x4CFE;
 }
 
-// Raises the event; true when the request is then failed as DOS fails it.
+// Raises the event; true when that ends the request, which is not made.
 bool raise_event(DosRegisters& request) {
   switch (raise.event) {
     case Event::ctrl_c: {
@@ -155,7 +159,7 @@ bool raise_event(DosRegisters& request) {
       // allowed, bit 0 for a write; AL: drive C:; DI: the device's error number
       // in its low byte, anything in the high one.
       uint16_t flags = static_cast<uint16_t>(0x38 | 0x06 | (changes_disk(request) ? 1 : 0));
-      DosRegisters error{.ax = static_cast<uint16_t>(flags << 8 | 2), .di = static_cast<uint16_t>(0xA500 | raise.device_error)};
+      DosRegisters error{.ax = static_cast<uint16_t>(flags << 8 | 2), .di = static_cast<uint16_t>(0xA500 | raise.error)};
       dos_raise(dos_int24, error);
       if ((error.ax & 0xFF) != 3) {
         report("the critical-error handler did not fail the request\r\n");
@@ -165,6 +169,17 @@ bool raise_event(DosRegisters& request) {
       request.carry = true;
       return true;
     }
+    case Event::dos_error:
+      request.ax = raise.error;
+      request.carry = true;
+      return true;
+    case Event::short_write:
+      if (function_of(request) != 0x40) {
+        report("the request to write only in part is no write\r\n");
+        return false;
+      }
+      request.cx = static_cast<uint16_t>(request.cx / 2);
+      return false;
     case Event::none:
       break;
   }
