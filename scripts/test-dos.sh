@@ -34,4 +34,9 @@ cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$e2e_build" -j 2 --target e2e_runner
 ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2 --no-tests=error
 
+echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"
+grep -v -e '^#' -e '^[[:space:]]*$' "$top/tests/e2e/skip-dos.txt" | while read -r name reason; do
+  if [ -f "$top/tests/e2e/cases/$name.case" ]; then echo "  $name: $reason"; fi
+done
+
 DOS_BUILD_DIR="$dos_build" bash "$top/bench/dos-size.sh"
