@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -419,11 +420,14 @@ std::string absolute_if_path(const std::string& word) {
   return word.find('/') == std::string::npos ? word : fs::absolute(word).string();
 }
 
-// The program of that name in `directory`: as it is, or with ".exe" or ".EXE".
+// The program of that name in `directory`: as it is, with ".exe" or ".EXE",
+// or under its DOS name of at most 8 characters (UPGRD121.COM).
 std::string program_in(const fs::path& directory, const std::string& name) {
-  for (const char* suffix : {"", ".exe", ".EXE"}) {
-    fs::path path = directory / (name + suffix);
-    if (fs::exists(path)) return absolute_if_path(path.string());
+  std::string dos_name = "UPGRD" + name.substr(std::string("upgrade").size());
+  std::transform(dos_name.begin(), dos_name.end(), dos_name.begin(), [](unsigned char c) { return std::toupper(c); });
+  for (const std::string& file : {name, name + ".exe", name + ".EXE", dos_name + ".COM"}) {
+    fs::path path = directory / file;
+    if (fs::is_regular_file(path)) return absolute_if_path(path.string());
   }
   return absolute_if_path((directory / name).string());
 }

@@ -1,0 +1,100 @@
+// The start-up of the DOS programs and the C library functions that the
+// compiler may call. A .COM program starts at offset 0x100 with CS = DS = ES
+// = SS, SP at the top of its 64 KiB segment and the direction flag unknown.
+
+#include <stddef.h>
+
+void* memset(void* target, int value, size_t count) {
+  unsigned char* bytes = target;
+  while (count-- > 0) *bytes++ = (unsigned char)value;
+  return target;
+}
+
+void* memcpy(void* restrict target, const void* restrict source, size_t count) {
+  unsigned char* to = target;
+  const unsigned char* from = source;
+  while (count-- > 0) *to++ = *from++;
+  return target;
+}
+
+void* memmove(void* target, const void* source, size_t count) {
+  unsigned char* to = target;
+  const unsigned char* from = source;
+  if (to < from) {
+    while (count-- > 0) *to++ = *from++;
+  } else {
+    while (count-- > 0) to[count] = from[count];
+  }
+  return target;
+}
+
+int memcmp(const void* a, const void* b, size_t count) {
+  const unsigned char* x = a;
+  const unsigned char* y = b;
+  for (; count > 0; --count, ++x, ++y) {
+    if (*x != *y) return *x - *y;
+  }
+  return 0;
+}
+
+// The processor check comes first and uses 8086 instructions only: on an
+// 8086 or 80186 the flag bits 12 to 15 cannot be cleared, on an 80286 in real
+// mode they cannot be set. Then the compiler's assumptions are made true: the
+// direction flag clear, ESP = SP, the zeroed data zeroed and the constructors
+// run. GCC's 16-bit functions return with a 32-bit RETL, so they are called
+// with CALLL. The exit status is main's return value.
+__asm__(
+    "  .section .text.dos_start,\"ax\",@progbits\n"
+    "  .code16\n"
+    "  .globl dos_start\n"
+    "dos_start:\n"
+    "  pushfw\n"
+    "  pushfw\n"
+    "  popw %ax\n"
+    "  andw $0x0fff, %ax\n"
+    "  pushw %ax\n"
+    "  popfw\n"
+    "  pushfw\n"
+    "  popw %ax\n"
+    "  andw $0xf000, %ax\n"
+    "  cmpw $0xf000, %ax\n"
+    "  je dos_not_386\n"
+    "  pushfw\n"
+    "  popw %ax\n"
+    "  orw $0xf000, %ax\n"
+    "  pushw %ax\n"
+    "  popfw\n"
+    "  pushfw\n"
+    "  popw %ax\n"
+    "  testw $0xf000, %ax\n"
+    "  jz dos_not_386\n"
+    "  popfw\n"
+    "  cld\n"
+    "  movzwl %sp, %esp\n"
+    "  movw $dos_bss_start, %di\n"
+    "  movw $dos_bss_end, %cx\n"
+    "  subw %di, %cx\n"
+    "  xorw %ax, %ax\n"
+    "  rep stosb\n"
+    "  movw $dos_init_array_start, %si\n"
+    "1:\n"
+    "  cmpw $dos_init_array_end, %si\n"
+    "  jae 2f\n"
+    "  calll *(%si)\n"  // a constructor keeps ESI, as every function does
+    "  addw $4, %si\n"
+    "  jmp 1b\n"
+    "2:\n"
+    "  calll main\n"
+    "  movb $0x4c, %ah\n"
+    "  int $0x21\n"
+    "dos_not_386:\n"
+    "  popfw\n"
+    "  movw $dos_not_386_message, %dx\n"
+    "  movb $0x09, %ah\n"
+    "  int $0x21\n"
+    "  movw $0x4cff, %ax\n"
+    "  int $0x21\n"
+    "dos_not_386_message:\n"
+    "  .ascii \"This program needs a 386 or later processor.\\r\\n$\"\n"
+    "  .code16gcc\n"
+    "  .text\n");

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The DOS programs: builds UPGRD121.COM and UPGRDOLD.COM (build-dos/) and their
+# test builds (build-dos/raise/), then runs in DOSBox every end-to-end case of
+# tests/e2e/cases/ that DOSBox can show (tests/e2e/skip-dos.txt names the
+# others, with the reason) and the cases of tests/e2e/dos-raise/, where the
+# test builds raise Ctrl-C, Ctrl-Break and critical errors themselves. The
+# runner is a Linux program of a Linux build of its own (build-dos-e2e/).
+# Missing packages are installed when run as root (Debian).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dos_build=${DOS_BUILD_DIR:-$top/build-dos}
+e2e_build=${DOS_E2E_BUILD_DIR:-$top/build-dos-e2e}
+
+missing=()
+for package in gcc-multilib g++-multilib dosbox; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "test-dos.sh: please install ${missing[*]}" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$top" -B "$dos_build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/dos-com.cmake"
+cmake --build "$dos_build" -j 2
+
+cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
+  -DUPGRADE_E2E_PROGRAM_DIR="$dos_build" \
+  -DUPGRADE_E2E_LAUNCHER="$top/hosts/dos/dosbox-run.sh" \
+  -DUPGRADE_E2E_SKIP_LIST="$top/tests/e2e/skip-dos.txt" \
+  -DUPGRADE_E2E_DOS_RAISE_DIR="$dos_build/raise"
+cmake --build "$e2e_build" -j 2 --target e2e_runner
+ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2 --no-tests=error
+
+echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"
+grep -v -e '^#' -e '^[[:space:]]*$' "$top/tests/e2e/skip-dos.txt" | while read -r name reason; do
+  if [ -f "$top/tests/e2e/cases/$name.case" ]; then echo "  $name: $reason"; fi
+done
+
+DOS_BUILD_DIR="$dos_build" bash "$top/bench/dos-size.sh"
