@@ -12,32 +12,25 @@
 #   - the peak resident memory of a run (VmHWM when the program exits);
 #   - the sizes of the programs as installed (stripped) and as built.
 #
-# Environment: BUILD_DIR (default build/), RUNS (timed runs, default 1000).
+# It does so for each way the Linux programs are linked, side by side in one
+# run: statically against musl (the portable programs), statically against
+# glibc, and dynamically against glibc (the Debian package).
+#
+# Environment: BUILD_DIR (prefix of the build folders, default build-bench),
+# RUNS (timed runs, default 1000), LINKS (the links to measure, default
+# "musl glibc-static glibc-dynamic").
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
+build_prefix=${BUILD_DIR:-$top/build-bench}
 runs=${RUNS:-1000}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
+links=${LINKS:-musl glibc-static glibc-dynamic}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/install" >/dev/null
 cc -O2 -o "$work/runner" "$top/bench/runner.c"
 
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 echo "Machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
 echo "Kernel: $(uname -srm)"
-echo "Compiler: $("${compiler:-c++}" --version | head -n 1)"
-LC_ALL=C readelf -lW "$work/install/bin/upgrade121" >"$work/headers"
-LC_ALL=C readelf -sW "$build/upgrade121/upgrade121" >"$work/symbols"
-if grep -q INTERP "$work/headers"; then
-  linked="dynamically"
-elif grep -q __libc_start_main "$work/symbols"; then
-  linked="statically, with the C library"
-else
-  linked="statically, with hosts/linux/runtime/ and no C library"
-fi
-echo "Build: $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt"), programs linked $linked"
+echo "Compiler: $(c++ --version | head -n 1)"
 
 fresh_copy() {  # fresh_copy SAMPLE -> prints a new directory holding the sample's files
   local dir
@@ -62,16 +55,22 @@ count_calls() {  # count_calls SAMPLE COMMAND...
   sed -E 's/^[0-9]+ +//' "$work/trace" | grep -Ev '^(\+\+\+|---|exit_group)' >"$work/calls"
   local requests others
   requests=$(grep -E "$dialer_file" "$work/calls" | grep -Evc '^(fstat|newfstatat|statx)\(' || true)
-  others=$(grep -Ev "$dialer_file" "$work/calls" | sed -E 's/\(.*//' ;
-           grep -E "$dialer_file" "$work/calls" | grep -E '^(fstat|newfstatat|statx)\(' | sed -E 's/\(.*//')
-  echo "  system calls per run: $total (strace -c -f); file requests: $requests; beyond them: $((total - requests))"
+  # The host's own look-ups and checks for a request: the directory read for
+  # names in any case (on the run's directory, which strace -y shows), and
+  # the fstat of an opened file.
+  helping=$(grep -Ec "^(openat\(AT_FDCWD, \"\.\"|getdents64\(|close\([0-9]+<$dir>)|^(fstat|newfstatat|statx)\(.*$dialer_file" \
+            "$work/calls" || true)
+  others=$(grep -Ev "$dialer_file" "$work/calls" | grep -Ev "^(openat\(AT_FDCWD, \"\.\"|getdents64\(|close\([0-9]+<$dir>)" |
+           sed -E 's/\(.*//')
+  echo "  system calls per run: $total (strace -c -f); file requests: $requests; the host's look-ups and checks" \
+       "for them: $helping; beyond them: $((total - requests - helping))"
   echo "    beyond the requests: $(sort <<<"$others" | uniq -c | awk '{ printf "%s%s %d", sep, $2, $1; sep = ", " }')"
 }
 
 measure() {  # measure PROGRAM SAMPLE
   local program=$1 sample=$2 binary="$work/install/bin/$1"
   echo
-  echo "== $program on samples/$sample"
+  echo "== $program on samples/$sample, linked $link"
   mkdir "$work/$program"
   "$work/runner" time "$runs" "$top/samples/$sample" "$work/$program" "$binary"
   "$work/runner" memory 20 "$top/samples/$sample" "$work/$program" "$binary"
@@ -89,5 +88,21 @@ measure() {  # measure PROGRAM SAMPLE
   rm -rf "$work/$program" "$work"/copy.*
 }
 
-measure upgrade121 121
-measure upgradeold old
+for link in $links; do
+  case $link in
+    musl) options=(-DUPGRADE_STATIC=ON -DUPGRADE_MUSL=ON) ;;
+    glibc-static) options=(-DUPGRADE_STATIC=ON -DUPGRADE_MUSL=OFF) ;;
+    glibc-dynamic) options=(-DUPGRADE_STATIC=OFF) ;;
+    *) echo "unknown link $link" >&2; exit 2 ;;
+  esac
+  build=$build_prefix-$link
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DUPGRADE_BUILD_TESTS=OFF "${options[@]}" >/dev/null
+  cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
+  rm -rf "$work/install"
+  cmake --install "$build" --prefix "$work/install" >/dev/null
+  if [ "$link" = musl ] && ! grep -q '^UPGRADE_MUSL_SPECS:.*musl-gcc.specs' "$build/CMakeCache.txt"; then
+    echo; echo "== musl: not installed (Debian: musl-tools), not measured"; continue
+  fi
+  measure upgrade121 121
+  measure upgradeold old
+done

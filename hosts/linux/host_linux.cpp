@@ -13,16 +13,25 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-int open_call(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+// openat: a C library's open may add calls of its own (musl's sets
+// close-on-exec again with fcntl).
+int open_call(const char* name, int flags, mode_t mode) { return ::openat(AT_FDCWD, name, flags, mode); }
 
+// Not every C library has a wrapper for these.
 int renameat2_call(int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
-  return ::renameat2(old_dir, old_name, new_dir, new_name, flags);
+  return static_cast<int>(syscall(SYS_renameat2, old_dir, old_name, new_dir, new_name, flags));
 }
+
+long getdents64_call(int fd, void* buffer, size_t size) { return syscall(SYS_getdents64, fd, buffer, size); }
+
+// renameat2's flag, which not every C library's headers name.
+constexpr unsigned kRenameNoReplace = 1;
 
 }  // namespace
 
@@ -38,9 +47,7 @@ LinuxSystemCalls linux_system_calls = {
     .link = ::link,
     .unlink = ::unlink,
     .rename = ::rename,
-    .opendir = ::opendir,
-    .readdir = ::readdir,
-    .closedir = ::closedir,
+    .getdents64 = getdents64_call,
     .poll = ::poll,
 };
 
@@ -106,25 +113,39 @@ struct NameLookup {
   char variant_name[kNameSize] = {};  // the first such name in byte order, so every run picks the same
 };
 
+// A directory record of getdents64: the inode (8 bytes), the offset (8), the
+// record's length (2), the type (1), then the name and its terminating zero.
+constexpr size_t kRecordLengthAt = 16;
+constexpr size_t kRecordNameAt = 19;
+
 // Fills the lookups in one pass over the current directory. A directory that
-// cannot be read leaves them empty.
+// cannot be read leaves them empty, or with what was read before the failure.
 void look_up(NameLookup* lookups, unsigned count) {
   for (unsigned i = 0; i < count; ++i) lookups[i].exact = lookups[i].variant = false;
-  DIR* directory = sys.opendir(".");
-  if (directory == nullptr) return;
-  while (const struct dirent* entry = sys.readdir(directory)) {
-    for (unsigned i = 0; i < count; ++i) {
-      NameLookup& lookup = lookups[i];
-      if (strcmp(entry->d_name, lookup.name) == 0) {
-        lookup.exact = true;
-      } else if (same_in_any_case(entry->d_name, lookup.name) && strlen(entry->d_name) < kNameSize &&
-                 (!lookup.variant || strcmp(entry->d_name, lookup.variant_name) < 0)) {
-        lookup.variant = true;
-        strcpy(lookup.variant_name, entry->d_name);
+  int directory = retrying([&] { return sys.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (directory < 0) return;
+  alignas(8) static unsigned char records[4096];
+  long filled;
+  while ((filled = retrying([&] { return sys.getdents64(directory, records, sizeof records); })) > 0) {
+    for (size_t at = 0; at + kRecordNameAt < static_cast<size_t>(filled);) {
+      uint16_t length;
+      memcpy(&length, records + at + kRecordLengthAt, sizeof length);
+      const char* name = reinterpret_cast<const char*>(records + at + kRecordNameAt);
+      for (unsigned i = 0; i < count; ++i) {
+        NameLookup& lookup = lookups[i];
+        if (strcmp(name, lookup.name) == 0) {
+          lookup.exact = true;
+        } else if (same_in_any_case(name, lookup.name) && strlen(name) < kNameSize &&
+                   (!lookup.variant || strcmp(name, lookup.variant_name) < 0)) {
+          lookup.variant = true;
+          strcpy(lookup.variant_name, name);
+        }
       }
+      if (length == 0) break;
+      at += length;
     }
   }
-  sys.closedir(directory);
+  sys.close(directory);
 }
 
 Code close_keeping_code(int fd, Code code) {
@@ -227,7 +248,7 @@ Code close(HostHandle handle) {
 // do the same; where it has no links either, the look-up that found no file of
 // the new name stands for the refusal.
 Code rename_without_replacing(const char* old_name, const char* new_name) {
-  if (retrying([&] { return sys.renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE); }) == 0) {
+  if (retrying([&] { return sys.renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, kRenameNoReplace); }) == 0) {
     return kSuccess;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return code_for_errno(errno, LinuxRequest::name);

@@ -1,8 +1,9 @@
 #pragma once
 // The Linux host makes every system call through this table, so that a test
-// can fail any of them with a chosen errno.
+// can fail any of them with a chosen errno. It asks the C library for plain
+// system calls only, so that glibc and musl give the same calls: openat
+// rather than open, and the directory read straight, without the heap.
 
-#include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,9 +22,9 @@ struct LinuxSystemCalls {
   int (*link)(const char* old_name, const char* new_name);
   int (*unlink)(const char* name);
   int (*rename)(const char* old_name, const char* new_name);
-  DIR* (*opendir)(const char* name);
-  struct dirent* (*readdir)(DIR* directory);
-  int (*closedir)(DIR* directory);
+  // Fills buffer with records of the directory open on fd, as struct
+  // linux_dirent64 lays them out; 0 at the end.
+  long (*getdents64)(int fd, void* buffer, size_t size);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int timeout);
 };
 

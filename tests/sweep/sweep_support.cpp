@@ -31,9 +31,9 @@ const char* name_of(HostCall call) {
 }
 
 const char* name_of(SystemCall call) {
-  static const char* const kNames[] = {"open", "open(O_CREAT)", "read",   "write",  "lseek",
-                                       "close", "fstat",        "ftruncate", "renameat2", "link",
-                                       "unlink", "rename",      "opendir", "readdir", "closedir"};
+  static const char* const kNames[] = {"open",      "open(O_CREAT)", "open(O_DIRECTORY)", "read",  "write",
+                                       "lseek",     "close",         "fstat",             "ftruncate", "renameat2",
+                                       "link",      "unlink",        "rename",            "getdents64"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -321,7 +321,9 @@ auto keeping_errno(Call call, After after) {
 }
 
 int sys_open(const char* name, int flags, mode_t mode) {
-  SystemCall call = (flags & O_CREAT) != 0 ? SystemCall::open_create : SystemCall::open_existing;
+  SystemCall call = (flags & O_CREAT) != 0       ? SystemCall::open_create
+                    : (flags & O_DIRECTORY) != 0 ? SystemCall::open_directory
+                                                 : SystemCall::open_existing;
   if (begin_system_call(call, name, 0, 0).action == Action::fail) return -1;
   return keeping_errno([&] { return child.real.open(name, flags, mode); },
                        [&](int fd) {
@@ -416,23 +418,11 @@ int sys_rename(const char* old_name, const char* new_name) {
   return child.real.rename(old_name, new_name);
 }
 
-DIR* sys_opendir(const char* name) {
-  if (begin_system_call(SystemCall::opendir, name, 0, 0).action == Action::fail) return nullptr;
-  return child.real.opendir(name);
-}
-
-struct dirent* sys_readdir(DIR* directory) {
-  if (begin_system_call(SystemCall::readdir, "", 0, 0).action == Action::fail) return nullptr;
-  return child.real.readdir(directory);
-}
-
-int sys_closedir(DIR* directory) {
-  SystemCallStart start = begin_system_call(SystemCall::closedir, "", 0, 0);
-  int error = errno;
-  int result = child.real.closedir(directory);
-  if (start.action != Action::fail) return result;
-  errno = error;
-  return -1;
+long sys_getdents64(int fd, void* buffer, size_t size) {
+  if (begin_system_call(SystemCall::getdents64, child.system_files[fd].name, 0, size).action == Action::fail) {
+    return -1;
+  }
+  return child.real.getdents64(fd, buffer, size);
 }
 
 [[noreturn]] void run_child(const SweepCase& sweep_case, const Fault& fault, Trace* trace,
@@ -458,9 +448,7 @@ int sys_closedir(DIR* directory) {
       .link = sys_link,
       .unlink = sys_unlink,
       .rename = sys_rename,
-      .opendir = sys_opendir,
-      .readdir = sys_readdir,
-      .closedir = sys_closedir,
+      .getdents64 = sys_getdents64,
       .poll = child.real.poll,
   };
   static Host table = linux_host;

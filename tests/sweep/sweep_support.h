@@ -27,10 +27,11 @@ using Disk = std::map<std::string, std::string>;  // file name -> bytes
 enum class HostCall : unsigned char { open_for_reading, open_for_update, create, read, write, seek, close, rename };
 
 // The calls of the Linux host's system-call table; an open is told apart by
-// whether it may create the file.
+// whether it may create the file or opens the directory for a look-up.
 enum class SystemCall : unsigned char {
   open_existing,
   open_create,
+  open_directory,
   read,
   write,
   lseek,
@@ -41,9 +42,7 @@ enum class SystemCall : unsigned char {
   link,
   unlink,
   rename,
-  opendir,
-  readdir,
-  closedir,
+  getdents64,
 };
 
 const char* name_of(HostCall call);

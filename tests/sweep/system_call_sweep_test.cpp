@@ -20,6 +20,7 @@ constexpr int kShortWrite = -1;  // fewer bytes written than asked, and the disk
 const std::map<SystemCall, std::vector<int>> kFailuresByCall = {
     {SystemCall::open_existing, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
     {SystemCall::open_create, {ENOENT, EACCES, EMFILE, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+    {SystemCall::open_directory, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
     {SystemCall::read, {EIO, EINTR}},
     {SystemCall::write, {ENOSPC, EDQUOT, EFBIG, EIO, kShortWrite, EINTR}},
     {SystemCall::lseek, {EINTR}},
@@ -30,19 +31,16 @@ const std::map<SystemCall, std::vector<int>> kFailuresByCall = {
     {SystemCall::link, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
     {SystemCall::unlink, {EACCES, EROFS, EIO, EINTR}},
     {SystemCall::rename, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
-    {SystemCall::opendir, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
-    {SystemCall::readdir, {EIO, EINTR}},
-    {SystemCall::closedir, {EINTR}},
+    {SystemCall::getdents64, {EIO, EINTR}},
 };
 
 // The code the run must stop with; 0 where it must go on as if nothing had
 // failed: an interrupted call is made again, and a directory that cannot be
 // searched for names in other cases leaves the names as given.
-int expected_code(SystemCall call, int failure) {
-  if (failure == EINTR || call == SystemCall::opendir || call == SystemCall::readdir ||
-      call == SystemCall::closedir) {
-    return 0;
-  }
+int expected_code(const SystemCallRecord& record, int failure) {
+  SystemCall call = record.call;
+  bool directory = std::string(record.file) == ".";
+  if (failure == EINTR || directory) return 0;
   switch (failure) {
     case ENOENT:  // a missing file; for a create, a missing directory
       return call == SystemCall::open_create ? 3 : 2;
@@ -80,7 +78,7 @@ TEST_P(SystemCallSweep, EveryFailingCallStopsWithItsCodeOrIsRepeated) {
                   .index = n,
                   .error = failure == kShortWrite ? ENOSPC : failure,
                   .short_write = failure == kShortWrite};
-      Sweep::Expectation expected{.code = expected_code(call.call, failure),
+      Sweep::Expectation expected{.code = expected_code(call, failure),
                                   .failing_host_call = call.host_call,
                                   .written = sweep.written_before_system_call(n),
                                   .short_write = failure == kShortWrite};

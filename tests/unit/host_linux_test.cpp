@@ -75,8 +75,8 @@ void swap_rename_calls() {
     calls.trace.push_back("rename");
     return real_calls.rename(old_name, new_name);
   };
-  linux_system_calls.readdir = [](DIR* directory) {
-    return calls.hide_directory ? nullptr : real_calls.readdir(directory);
+  linux_system_calls.getdents64 = [](int fd, void* buffer, size_t size) {
+    return calls.hide_directory ? 0L : real_calls.getdents64(fd, buffer, size);
   };
 }
 
