@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Tries each package of a release folder (default dist/) the way its user
+# would: the checksums first; then the Debian package installed with dpkg -i,
+# the tarball unpacked in a fresh folder, the Windows zip unpacked and its
+# programs run under Wine, the DOS zip unpacked and its programs run in
+# DOSBox. Each runs upgrade121 on the 121 sample, and upgradeold then
+# upgrade121 on the old-layout sample, in fresh folders: every run must end
+# with status 0 and print nothing, and the folder must hold exactly the files
+# of samples/expected/. Needs root (dpkg -i), wine and dosbox.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dist=$(cd "${1:-$top/dist}" && pwd)
+work=$(mktemp -d)
+installed=no
+cleanup() {
+  if [ "$installed" = yes ]; then dpkg -r palvorin-upgrade >/dev/null; fi
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "release check failed: $*" >&2
+  exit 1
+}
+
+run_quietly() {  # run_quietly DIRECTORY COMMAND...: status 0 and no output
+  local directory=$1 output status=0
+  shift
+  output=$(cd "$directory" && "$@" </dev/null) || status=$?
+  [ "$status" = 0 ] || fail "$* ended with status $status in $directory"
+  [ -z "$output" ] || fail "$* printed: $output"
+}
+
+# try_package LABEL UPGRADE121-COMMAND UPGRADEOLD-COMMAND (each one word, or
+# words joined by spaces)
+try_package() {
+  local label=$1 upgrade121=$2 upgradeold=$3
+  local folder=$work/$label
+  mkdir -p "$folder"
+  cp -r "$top/samples/121" "$folder/121"
+  # shellcheck disable=SC2086  # the commands are words
+  run_quietly "$folder/121" $upgrade121
+  diff -r "$top/samples/expected/121" "$folder/121" >/dev/null || fail "$label: upgrade121 left other files"
+  cp -r "$top/samples/old" "$folder/old"
+  # shellcheck disable=SC2086
+  run_quietly "$folder/old" $upgradeold
+  # shellcheck disable=SC2086
+  run_quietly "$folder/old" $upgrade121
+  diff -r "$top/samples/expected/old" "$folder/old" >/dev/null || fail "$label: upgradeold, upgrade121 left other files"
+  echo "$label: both samples converted as expected"
+}
+
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the checksums do not match"
+echo "SHA256SUMS: every package matches"
+
+deb=$(ls "$dist"/palvorin-upgrade_*_amd64.deb)
+dpkg -i "$deb" >/dev/null
+installed=yes
+try_package deb /usr/bin/upgrade121 /usr/bin/upgradeold
+dpkg -r palvorin-upgrade >/dev/null
+installed=no
+
+mkdir "$work/tarball"
+tar -xzf "$dist"/palvorin-upgrade-*-linux-x86_64.tar.gz -C "$work/tarball"
+bin=$(echo "$work"/tarball/palvorin-upgrade-*-linux-x86_64/bin)
+for program in upgrade121 upgradeold; do
+  LC_ALL=C readelf -lW "$bin/$program" | grep -q INTERP && fail "the tarball's $program is not static"
+done
+try_package tarball "$bin/upgrade121" "$bin/upgradeold"
+
+mkdir "$work/windows"
+(cd "$work/windows" && unzip -q "$dist"/palvorin-upgrade-*-win64.zip)
+export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
+wineserver -p
+wine wineboot -i >/dev/null 2>&1
+try_package windows "wine $work/windows/upgrade121.exe" "wine $work/windows/upgradeold.exe"
+
+mkdir "$work/dos"
+(cd "$work/dos" && unzip -q "$dist"/palvorin-upgrade-*-dos.zip)
+try_package dos "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRD121.COM" "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRDOLD.COM"
