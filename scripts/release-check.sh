@@ -71,9 +71,10 @@ try_package tarball "$bin/upgrade121" "$bin/upgradeold"
 
 mkdir "$work/windows"
 (cd "$work/windows" && unzip -q "$dist"/palvorin-upgrade-*-win64.zip)
+# A Wine prefix of its own, and one Wine server kept for all the runs.
 export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
-wineserver -p
 wine wineboot -i >/dev/null 2>&1
+wineserver -p || true  # already running: it stays
 try_package windows "wine $work/windows/upgrade121.exe" "wine $work/windows/upgradeold.exe"
 
 mkdir "$work/dos"
