@@ -58,9 +58,9 @@ count_calls() {  # count_calls SAMPLE COMMAND...
   # The host's own look-ups and checks for a request: the directory read for
   # names in any case (on the run's directory, which strace -y shows), and
   # the fstat of an opened file.
-  helping=$(grep -Ec "^(openat\(AT_FDCWD, \"\.\"|getdents64\(|close\([0-9]+<$dir>)|^(fstat|newfstatat|statx)\(.*$dialer_file" \
+  helping=$(grep -Ec "^(openat\(AT_FDCWD[^,]*, \"\.\"|getdents64\(|close\([0-9]+<$dir>)|^(fstat|newfstatat|statx)\(.*$dialer_file" \
             "$work/calls" || true)
-  others=$(grep -Ev "$dialer_file" "$work/calls" | grep -Ev "^(openat\(AT_FDCWD, \"\.\"|getdents64\(|close\([0-9]+<$dir>)" |
+  others=$(grep -Ev "$dialer_file" "$work/calls" | grep -Ev "^(openat\(AT_FDCWD[^,]*, \"\.\"|getdents64\(|close\([0-9]+<$dir>)" |
            sed -E 's/\(.*//')
   echo "  system calls per run: $total (strace -c -f); file requests: $requests; the host's look-ups and checks" \
        "for them: $helping; beyond them: $((total - requests - helping))"
