@@ -43,9 +43,15 @@ function detectLayout(files) {
 async function take(fileList) {
   // Files of a chosen folder come with their path; those in subfolders are not the dialer's.
   const files = [...fileList].filter((f) => (f.webkitRelativePath || f.name).split('/').length <= 2);
-  chosen = await Promise.all(
+  const added = await Promise.all(
     files.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()), readOnly: false, directory: false })),
   );
+  // Files may be chosen one at a time (as on a phone): a new one replaces one of the same name.
+  chosen = [...chosen.filter((f) => !added.some((a) => sameName(a.name, f.name))), ...added];
+  showChosen();
+}
+
+function showChosen() {
   $('chosen').replaceChildren(...chosen.map((f) => Object.assign(document.createElement('li'), { textContent: `${f.name} (${f.bytes.length} bytes)` })));
   const layout = detectLayout(chosen);
   const words = {
@@ -56,6 +62,7 @@ async function take(fileList) {
   $('found').textContent = words[layout] ?? `No ${PHONE_BOOK} among the files: the layout cannot be told. Choose one below.`;
   for (const radio of document.querySelectorAll('input[name=layout]')) radio.checked = radio.value === (layout === 'old' ? 'old' : '121');
   $('convert').disabled = chosen.length === 0;
+  $('clear').hidden = chosen.length === 0;
 }
 
 function describeStop(program, status, output) {
@@ -136,6 +143,11 @@ async function convert() {
 
 $('pick-files').addEventListener('change', (e) => take(e.target.files));
 $('pick-folder').addEventListener('change', (e) => take(e.target.files));
+$('clear').addEventListener('click', () => {
+  chosen = [];
+  showChosen();
+  $('found').textContent = 'No files chosen yet.';
+});
 $('convert').addEventListener('click', () => {
   $('result').dataset.ready = 'false';
   convert().catch((error) => {

@@ -35,8 +35,9 @@ export async function openPage({ viewport = { width: 1000, height: 900 } } = {})
 
 // Chooses the files through the page's file input and converts with the
 // keyboard; returns once the result, the zip included, is shown.
-export async function convert(page, files, { layout } = {}) {
-  await page.setInputFiles('#pick-files', files);
+// With oneAtATime, each file is chosen by itself, as on a phone.
+export async function convert(page, files, { layout, oneAtATime } = {}) {
+  for (const choice of oneAtATime ? files.map((f) => [f]) : [files]) await page.setInputFiles('#pick-files', choice);
   await page.waitForFunction(() => !document.getElementById('convert').disabled);
   if (layout) await page.check(`input[name=layout][value="${layout}"]`);
   await page.focus('#convert');
