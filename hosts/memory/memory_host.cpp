@@ -288,13 +288,14 @@ void reset() {
 
 unsigned char* put_file(const char* name, uint32_t size, bool read_only) {
   int index = find_exact(name);
+  uint32_t room = kDiskSize - state.used + (index < 0 ? 0 : state.entries[index].size);
+  if (size > room) return nullptr;
   if (index < 0) index = add_entry(name, read_only, false);
   if (index < 0) return nullptr;
   Entry& entry = state.entries[index];
   entry.directory = false;
   entry.read_only = read_only;
   resize(static_cast<unsigned>(index), 0);
-  if (size > kDiskSize - state.used) return nullptr;
   resize(static_cast<unsigned>(index), size);
   return state.disk + start_of(static_cast<unsigned>(index));
 }

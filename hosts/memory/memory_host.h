@@ -40,8 +40,8 @@ extern const Host table;
 void reset();
 
 // Puts a file of size zero bytes under the name (replacing what was there) and
-// returns where its bytes are, to be filled in; nullptr when the name is too
-// long or there is no room for it.
+// returns where its bytes are, to be filled in; nullptr, and nothing changed,
+// when the name is too long or there is no room for it.
 unsigned char* put_file(const char* name, uint32_t size, bool read_only);
 // Puts an empty directory under the name; false when there is no room.
 bool put_directory(const char* name);

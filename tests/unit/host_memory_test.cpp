@@ -160,7 +160,12 @@ TEST_F(MemoryHost, AWriteBeyondTheFileSizeLimitMovesWhatFitsThenFailsWith101) {
 }
 
 TEST_F(MemoryHost, AFullDiskTakesWhatFits) {
-  EXPECT_EQ(memory_host::put_file("HUGE", memory_host::kDiskSize + 1, false), nullptr);
+  put("SMALL", "kept");
+  EXPECT_EQ(memory_host::put_file("SMALL", memory_host::kDiskSize + 1, false), nullptr);
+  EXPECT_EQ(memory_host::put_file("HUGE", memory_host::kDiskSize, false), nullptr);
+  EXPECT_EQ(bytes("SMALL"), "kept");
+  EXPECT_EQ(bytes("HUGE"), "(none)");
+  ASSERT_EQ(memory_host::put_file("SMALL", 0, false), memory_host::bytes_of(0));
   ASSERT_NE(memory_host::put_file("BIG", memory_host::kDiskSize - 3, false), nullptr);
   HostHandle handle;
   unsigned moved;
