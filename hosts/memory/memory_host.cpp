@@ -52,6 +52,15 @@ bool same_in_any_case(const char* a, const char* b) {
   return false;
 }
 
+// Longer than a directory entry takes: Linux's ENAMETOOLONG, which is 3.
+bool too_long(const char* name) {
+  unsigned length = 0;
+  while (name[length] != '\0') {
+    if (++length >= kNameSize) return true;
+  }
+  return false;
+}
+
 bool copy_name(char* to, const char* name) {
   unsigned length = 0;
   while (name[length] != '\0') {
@@ -134,6 +143,7 @@ OpenFile* open_file(HostHandle handle) {
 }
 
 Code open_existing(const char* name, bool writable, HostHandle* handle) {
+  if (too_long(name)) return kPathNotFound;
   int index = find(name);
   if (index < 0) return kFileNotFound;
   const Entry& entry = state.entries[index];
@@ -146,10 +156,11 @@ Code open_for_reading(const char* name, HostHandle* handle) { return open_existi
 Code open_for_update(const char* name, HostHandle* handle) { return open_existing(name, true, handle); }
 
 Code create(const char* name, HostHandle* handle) {
+  if (too_long(name)) return kPathNotFound;
   int index = find_exact(name);
   if (index < 0) {
     index = add_entry(name, false, false);
-    if (index < 0) return kAccessDenied;  // as a full directory or a name too long refuses
+    if (index < 0) return kAccessDenied;  // as a full directory refuses
   } else {
     const Entry& entry = state.entries[index];
     if (entry.directory || entry.read_only) return kAccessDenied;
@@ -228,15 +239,10 @@ Code close(HostHandle handle) {
 
 Code rename(const char* old_name, const char* new_name) {
   if (find(new_name) >= 0) return kAccessDenied;
+  if (too_long(old_name) || too_long(new_name)) return kPathNotFound;
   int source = find(old_name);
   if (source < 0) return kFileNotFound;
-  Entry& entry = state.entries[source];
-  char kept[kNameSize];
-  copy_name(kept, entry.name);
-  if (!copy_name(entry.name, new_name)) {
-    copy_name(entry.name, kept);
-    return kPathNotFound;  // a name too long, as Linux's ENAMETOOLONG gives
-  }
+  copy_name(state.entries[source].name, new_name);
   return kSuccess;
 }
 

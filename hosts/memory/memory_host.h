@@ -8,7 +8,8 @@
 // (an exact match wins, else the first variant in byte order) and created
 // under the name as given; a rename never replaces a file (5) and a missing old
 // name gives 2; a directory cannot be opened (5) and a read-only file cannot be
-// opened for update or created over (5); a read at or past the end moves no
+// opened for update or created over (5); a name of more than 255 bytes gives
+// 3, a full directory refuses a new name with 5; a read at or past the end moves no
 // byte; a seek may go past the end; a write there extends the file with zero
 // bytes up to the written ones. A write that finds no room (the disk's bytes
 // are all taken, or the file reached its size limit) moves what fits and then

@@ -78,6 +78,8 @@ struct Refusal {
 };
 
 HostHandle scratch_handle;
+const std::string kLongNameText(memory_host::kNameSize, 'N');
+const char* const kLongName = kLongNameText.c_str();
 
 const Refusal kRefusals[] = {
     {"open_missing", [](const Host& t) { return t.open_for_reading("NONE.INI", &scratch_handle); }, kFileNotFound},
@@ -88,6 +90,9 @@ const Refusal kRefusals[] = {
     {"rename_onto_file_in_other_case", [](const Host& t) { return t.rename("A.TXT", "b.txt"); }, kAccessDenied},
     {"rename_onto_directory", [](const Host& t) { return t.rename("A.TXT", "DIR"); }, kAccessDenied},
     {"rename_missing", [](const Host& t) { return t.rename("NONE.INI", "NEW.INI"); }, kFileNotFound},
+    {"open_name_too_long", [](const Host& t) { return t.open_for_reading(kLongName, &scratch_handle); }, kPathNotFound},
+    {"create_name_too_long", [](const Host& t) { return t.create(kLongName, &scratch_handle); }, kPathNotFound},
+    {"rename_to_name_too_long", [](const Host& t) { return t.rename("A.TXT", kLongName); }, kPathNotFound},
 };
 
 class MemoryHostRefusal : public MemoryHost, public ::testing::WithParamInterface<Refusal> {};
