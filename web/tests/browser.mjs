@@ -35,9 +35,19 @@ export async function openPage({ viewport = { width: 1000, height: 900 } } = {})
 
 // Chooses the files through the page's file input and converts with the
 // keyboard; returns once the result, the zip included, is shown.
-// With oneAtATime, each file is chosen by itself, as on a phone.
-export async function convert(page, files, { layout, oneAtATime } = {}) {
-  for (const choice of oneAtATime ? files.map((f) => [f]) : [files]) await page.setInputFiles('#pick-files', choice);
+// With oneAtATime, each file is chosen by itself, as on a phone; with drop,
+// the files are dropped on the page instead.
+export async function convert(page, files, { layout, oneAtATime, drop } = {}) {
+  if (drop) {
+    const dropped = files.map((f) => ({ name: path.basename(f), bytes: [...fs.readFileSync(f)] }));
+    await page.evaluate((list) => {
+      const transfer = new DataTransfer();
+      for (const f of list) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, dropped);
+  } else {
+    for (const choice of oneAtATime ? files.map((f) => [f]) : [files]) await page.setInputFiles('#pick-files', choice);
+  }
   await page.waitForFunction(() => !document.getElementById('convert').disabled);
   if (layout) await page.check(`input[name=layout][value="${layout}"]`);
   await page.focus('#convert');

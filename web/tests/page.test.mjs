@@ -75,7 +75,7 @@ async function checkFolder(page, expected, label) {
 const sample = (layout) => ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(top, 'samples', layout, name));
 const cases = [
   { label: '121 sample, one file at a time', files: sample('121'), oneAtATime: true, found: '121 layout', programs: ['upgrade121'] },
-  { label: 'old sample', files: sample('old'), found: 'old layout', programs: ['upgradeold', 'upgrade121'], screenshot: 'result-old-sample' },
+  { label: 'old sample, dropped', files: sample('old'), drop: true, found: 'old layout', programs: ['upgradeold', 'upgrade121'], screenshot: 'result-old-sample' },
   {
     // A 121 settings file with an old-layout phone book, converted as 121:
     // the phone book backup is too short.
@@ -93,7 +93,7 @@ for (const c of cases) {
   const browser = await openPage();
   try {
     const expected = runNative(c.files, c.programs);
-    await convert(browser.page, c.files, { layout: c.layout, oneAtATime: c.oneAtATime });
+    await convert(browser.page, c.files, { layout: c.layout, oneAtATime: c.oneAtATime, drop: c.drop });
     assert.equal(await browser.page.locator('#chosen li').count(), c.files.length, `${c.label}: the files listed`);
     assert.match(await browser.page.textContent('#found'), new RegExp(c.found), `${c.label}: the layout found`);
     const outcome = await browser.page.textContent('#outcome');
