@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "memory_host.h"
+#include "fuzz_host.h"
 #include "reference.h"
 #include "require.h"
 #include "text_file.h"
@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* reads = data + 2;
   std::string_view bytes(reinterpret_cast<const char*>(reads + read_count), size - 2 - read_count);
 
-  memory_host::reset();
-  memory_host::limit_reads(chunk);
-  memory_host::put_file("TEXT.TXT", memory_host::Bytes(bytes.begin(), bytes.end()));
-  host = &memory_host::table;
+  fuzz_host::reset();
+  fuzz_host::limit_reads(chunk);
+  fuzz_host::put_file("TEXT.TXT", fuzz_host::Bytes(bytes.begin(), bytes.end()));
+  host = &fuzz_host::table;
 
   TextFile file{};
   REQUIRE(file.open_for_reading("TEXT.TXT") == kSuccess);
@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   REQUIRE(file.close() == kSuccess);
-  REQUIRE(memory_host::open_files() == 0);
+  REQUIRE(fuzz_host::open_files() == 0);
   return 0;
 }

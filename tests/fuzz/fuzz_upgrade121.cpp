@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (setup.plain) {
     reference::Outcome expected = reference::upgrade121(text(setup.settings), text(setup.phone_book));
     REQUIRE(status == expected.status);
-    REQUIRE(memory_host::file("PALVORIN.INI") && text(*memory_host::file("PALVORIN.INI")) == expected.settings);
+    REQUIRE(fuzz_host::file("PALVORIN.INI") && text(*fuzz_host::file("PALVORIN.INI")) == expected.settings);
   }
   return 0;
 }

@@ -34,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   reference::Outcome expected = reference::upgradeold(text(setup.settings), text(setup.phone_book));
   REQUIRE(status == 0);
-  std::optional<memory_host::Bytes> settings = memory_host::file("PALVORIN.INI");
-  std::optional<memory_host::Bytes> phone_book = memory_host::file("PALVORIN.DAT");
+  std::optional<fuzz_host::Bytes> settings = fuzz_host::file("PALVORIN.INI");
+  std::optional<fuzz_host::Bytes> phone_book = fuzz_host::file("PALVORIN.DAT");
   REQUIRE(settings && text(*settings) == expected.settings);
   REQUIRE(phone_book && text(*phone_book) == expected.phone_book);
 
   // Whatever upgradeold writes, upgrade121 converts.
   reference::Outcome converted = reference::upgrade121(expected.settings, expected.phone_book);
   REQUIRE(converted.status == 0);
-  REQUIRE(memory_host::run(run_upgrade121) == 0);
-  REQUIRE(memory_host::output().empty());
-  REQUIRE(text(*memory_host::file("PALVORIN.INI")) == converted.settings);
+  REQUIRE(fuzz_host::run(run_upgrade121) == 0);
+  REQUIRE(fuzz_host::output().empty());
+  REQUIRE(text(*fuzz_host::file("PALVORIN.INI")) == converted.settings);
   return 0;
 }

@@ -50,7 +50,7 @@ std::optional<std::string> backup_of(const Program& program, const std::string& 
 
 }  // namespace
 
-std::string text(const memory_host::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const fuzz_host::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& setup) {
   if (size < kHeadSize) return false;
@@ -59,18 +59,18 @@ bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& set
   setup.settings.assign(data + kHeadSize, data + kHeadSize + settings_size);
   setup.phone_book.assign(data + kHeadSize + settings_size, data + size);
 
-  memory_host::reset();
+  fuzz_host::reset();
   setup.failing_call = data[1];
   setup.failure = kHostFailures[data[2] % std::size(kHostFailures)];
-  if (setup.failing_call != 0) memory_host::fail_call(setup.failing_call, setup.failure);
+  if (setup.failing_call != 0) fuzz_host::fail_call(setup.failing_call, setup.failure);
   setup.room_limited = data[3] != 0;
-  if (setup.room_limited) memory_host::limit_space(16u * (data[3] - 1u));
-  if (bits & 0x80) memory_host::limit_reads(kShortRead);
+  if (setup.room_limited) fuzz_host::limit_space(16u * (data[3] - 1u));
+  if (bits & 0x80) fuzz_host::limit_reads(kShortRead);
   setup.plain = (bits & 0x3F) == 0 && setup.failing_call == 0 && !setup.room_limited;
 
-  auto put = [&](std::string name, const memory_host::Bytes& bytes, bool read_only) {
+  auto put = [&](std::string name, const fuzz_host::Bytes& bytes, bool read_only) {
     setup.files_before[name] = bytes;
-    memory_host::put_file(name, bytes, read_only);
+    fuzz_host::put_file(name, bytes, read_only);
   };
   auto dialer_name = [&](const char* name) { return bits & 0x40 ? lower(name) : std::string(name); };
   if (!(bits & 0x01)) put(dialer_name(kSettingsName), setup.settings, bits & 0x04);
@@ -82,15 +82,15 @@ bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& set
 }
 
 int run_and_check(const Program& program, const Setup& setup) {
-  int status = memory_host::run(program.run);
-  const std::string& output = memory_host::output();
+  int status = fuzz_host::run(program.run);
+  const std::string& output = fuzz_host::output();
 
   if (status == 0) {
     REQUIRE(output.empty());
-    REQUIRE(memory_host::open_files() == 0);
-    REQUIRE(memory_host::file(program.settings_backup) == setup.settings);
-    REQUIRE(memory_host::file(program.phone_book_backup) == setup.phone_book);
-    REQUIRE(memory_host::files().size() == program.files_after_normal_end);
+    REQUIRE(fuzz_host::open_files() == 0);
+    REQUIRE(fuzz_host::file(program.settings_backup) == setup.settings);
+    REQUIRE(fuzz_host::file(program.phone_book_backup) == setup.phone_book);
+    REQUIRE(fuzz_host::entry_count() == program.files_after_normal_end);
   } else {
     std::set<int> codes = program.codes;
     if (setup.failing_call != 0) codes.insert(setup.failure);
@@ -100,9 +100,9 @@ int run_and_check(const Program& program, const Setup& setup) {
   }
   // A failed host call stops the run at its check, with its code. Only a
   // close of a text file whose last block failed to go out still closes it.
-  const std::vector<memory_host::Call>& calls = memory_host::calls();
+  const std::vector<fuzz_host::Call>& calls = fuzz_host::calls();
   if (setup.failing_call != 0 && calls.size() >= setup.failing_call) {
-    using memory_host::Call;
+    using fuzz_host::Call;
     bool close_after_write = calls.size() == setup.failing_call + 1 && calls[setup.failing_call - 1] == Call::write &&
                              calls.back() == Call::close;
     REQUIRE(calls.size() == setup.failing_call || close_after_write);
@@ -110,7 +110,7 @@ int run_and_check(const Program& program, const Setup& setup) {
   }
   for (const auto& [name, bytes] : setup.files_before) {
     std::optional<std::string> backup = backup_of(program, name);
-    REQUIRE(memory_host::file(name) == bytes || (backup && memory_host::file(*backup) == bytes));
+    REQUIRE(fuzz_host::file(name) == bytes || (backup && fuzz_host::file(*backup) == bytes));
   }
   return status;
 }

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "memory_host.h"
+#include "fuzz_host.h"
 
 namespace run_fuzzing {
 
@@ -35,9 +35,9 @@ struct Program {
 };
 
 struct Setup {
-  memory_host::Bytes settings;
-  memory_host::Bytes phone_book;
-  std::map<std::string, memory_host::Bytes> files_before;
+  fuzz_host::Bytes settings;
+  fuzz_host::Bytes phone_book;
+  std::map<std::string, fuzz_host::Bytes> files_before;
   unsigned failing_call = 0;
   Code failure = kSuccess;
   bool room_limited = false;
@@ -56,6 +56,6 @@ bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& set
 // status.
 int run_and_check(const Program& program, const Setup& setup);
 
-std::string text(const memory_host::Bytes& bytes);
+std::string text(const fuzz_host::Bytes& bytes);
 
 }  // namespace run_fuzzing

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the page's folder web/: the WebAssembly module and the zip library
+# (from the npm registry, as web/package-lock.json pins it).
+#   scripts/build-web.sh            then: node web/serve.mjs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build-wasm.sh web/upgrade.wasm
+if [ ! -f web/node_modules/client-zip/index.js ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  (cd web && npm ci --ignore-scripts --no-audit --no-fund)
+fi
+mkdir -p web/lib
+cp web/node_modules/client-zip/index.js web/lib/client-zip.js
+cp web/node_modules/client-zip/LICENSE.txt web/lib/client-zip.LICENSE.txt

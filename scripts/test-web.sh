@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The WebAssembly build and the page, on a fresh Debian 12 machine as root
+# (.ci/run calls it, after apt-get update): installs what they need, builds upgrade.wasm and the
+# page, runs every end-to-end case on the wasm build in Node (through
+# web/run-wasm.mjs) and the browser tests in headless Chromium, then prints
+# the benchmark's figures. Screenshots are left in build-web/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  # Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
+  packages=(ca-certificates cmake make g++ libgtest-dev clang lld chromium unzip)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+  apt-get install -y --no-install-recommends "${packages[@]}"
+fi
+
+rm -rf build-web/artifacts
+bash scripts/build-web.sh
+# The native programs (the browser tests compare with them) and the e2e runner.
+cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j 2 --target e2e_runner upgrade121 upgradeold
+
+echo "== end-to-end cases on the wasm build in Node"
+build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
+  --upgrade121 upgrade121 --upgradeold upgradeold --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
+
+echo "== the page in headless Chromium"
+node web/tests/page.test.mjs build-web build-web/artifacts
+
+echo "== figures"
+node web/tests/bench.mjs 3

@@ -1,0 +1,98 @@
+// The programs of upgrade.wasm, for the page and for run-wasm.mjs. A run takes
+// the files of a folder and gives back the folder as the program left it, the
+// exit status and what the program wrote to standard output.
+//
+// A file is { name, bytes (Uint8Array), readOnly, directory }.
+
+export const PROGRAMS = ['upgradeold', 'upgrade121'];
+
+const READ_ONLY = 1;
+const DIRECTORY = 2;
+
+// The program ends through the imported leave_program, which throws this: it
+// unwinds the program's frames back to the caller of the export.
+class ProgramEnd {
+  constructor(status) {
+    this.status = status;
+  }
+}
+
+export async function loadPrograms(wasmBytes) {
+  const { instance } = await WebAssembly.instantiate(wasmBytes, {
+    host: {
+      leave_program(status) {
+        throw new ProgramEnd(status);
+      },
+    },
+  });
+  return new Programs(instance.exports);
+}
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('latin1');  // the stop message is ASCII
+
+export class Programs {
+  constructor(exports) {
+    this.exports = exports;
+  }
+
+  bytesAt(address, size) {
+    return new Uint8Array(this.exports.memory.buffer, address, size);
+  }
+
+  setName(name) {
+    const encoded = encoder.encode(name);
+    const size = this.exports.name_size();
+    if (encoded.length >= size) throw new Error(`name too long: ${name}`);
+    const buffer = this.bytesAt(this.exports.name_buffer(), size);
+    buffer.set(encoded);
+    buffer[encoded.length] = 0;
+  }
+
+  // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
+  // write beyond it fail as on a full disk.
+  run(program, files, options = {}) {
+    if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
+    const e = this.exports;
+    e.reset();
+    for (const file of files) {
+      this.setName(file.name);
+      if (file.directory) {
+        if (!e.put_directory()) throw new Error('too many files');
+        continue;
+      }
+      const address = e.put_file(file.bytes.length, file.readOnly ? READ_ONLY : 0);
+      if (address === 0) throw new Error('too many files, or too large');
+      this.bytesAt(address, file.bytes.length).set(file.bytes);
+    }
+    if (options.fileSizeLimit !== undefined) e.limit_file_size(options.fileSizeLimit);
+    let status;
+    try {
+      e[program]();
+      throw new Error(`${program} returned instead of ending`);
+    } catch (end) {
+      if (!(end instanceof ProgramEnd)) throw end;
+      status = end.status;
+    }
+    const outputBytes = this.bytesAt(e.output(), e.output_size()).slice();
+    return { status, output: decoder.decode(outputBytes), outputBytes, files: this.files() };
+  }
+
+  // The folder as the program left it, in the order the entries were made.
+  files() {
+    const e = this.exports;
+    const files = [];
+    for (let i = 0; i < e.entry_count(); ++i) {
+      const nameBytes = this.bytesAt(e.entry_name(i), e.name_size());
+      const name = new TextDecoder().decode(nameBytes.subarray(0, nameBytes.indexOf(0)));
+      const flags = e.entry_flags(i);
+      files.push({
+        name,
+        bytes: this.bytesAt(e.entry_bytes(i), e.entry_size(i)).slice(),
+        readOnly: (flags & READ_ONLY) !== 0,
+        directory: (flags & DIRECTORY) !== 0,
+      });
+    }
+    return files;
+  }
+}
