@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the page's folder web/: the WebAssembly module and the zip library
-# (from the npm registry, as web/package-lock.json pins it).
+# (from the npm registry, as web/package-lock.json pins it), and the page in
+# one file, web/palvorin-upgrade.html.
 #   scripts/build-web.sh            then: node web/serve.mjs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,3 +12,5 @@ fi
 mkdir -p web/lib
 cp web/node_modules/client-zip/index.js web/lib/client-zip.js
 cp web/node_modules/client-zip/LICENSE.txt web/lib/client-zip.LICENSE.txt
+# The same page in one file, which works opened straight from a folder.
+node web/single-page.mjs web/palvorin-upgrade.html

@@ -25,6 +25,8 @@ echo "== end-to-end cases on the wasm build in Node"
 build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
   --upgrade121 upgrade121 --upgradeold upgradeold --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
 
+node web/single-page.mjs build-web/palvorin-upgrade.html
+
 echo "== the page in headless Chromium"
 node web/tests/page.test.mjs build-web build-web/artifacts
 

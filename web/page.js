@@ -22,7 +22,11 @@ const CODES = [
 ];
 
 const $ = (id) => document.getElementById(id);
-const programsReady = fetch('upgrade.wasm').then((r) => r.arrayBuffer()).then(loadPrograms);
+// The page in one file (web/single-page.mjs) carries the module inline.
+const wasmBytes = typeof PALVORIN_WASM_BASE64 === 'string'
+  ? Promise.resolve(Uint8Array.from(atob(PALVORIN_WASM_BASE64), (c) => c.charCodeAt(0)))
+  : fetch('upgrade.wasm').then((r) => r.arrayBuffer());
+const programsReady = wasmBytes.then(loadPrograms);
 let chosen = [];
 let zipUrl = null;
 const fileUrls = [];

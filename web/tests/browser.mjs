@@ -1,13 +1,15 @@
-// Headless Chromium (Debian's) on the page served from 127.0.0.1, for the
-// browser tests and the benchmark.
+// Headless Chromium (Debian's) on the page served from 127.0.0.1, or on the
+// page in one file opened from its folder, for the browser tests and the
+// benchmark.
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
-export async function openPage({ viewport = { width: 1000, height: 900 } } = {}) {
-  const server = await serve(0);
+export async function openPage({ viewport = { width: 1000, height: 900 }, file } = {}) {
+  const server = file ? null : await serve(0);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -21,13 +23,13 @@ export async function openPage({ viewport = { width: 1000, height: 900 } } = {})
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(file ? pathToFileURL(file).href : `http://127.0.0.1:${server.address().port}/`);
   return {
     page,
     errors,
     async close() {
       await context.close();
-      server.close();
+      server?.close();
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -86,11 +86,14 @@ const cases = [
     programs: ['upgrade121'],
     screenshot: 'result-failing-pair',
   },
+  // The page in one file, opened from its folder: no server, no network.
+  { label: 'old sample, page in one file from its folder', files: sample('old'), singleFile: true, found: 'old layout', programs: ['upgradeold', 'upgrade121'] },
 ];
+const singleFile = path.join(nativeDir, 'palvorin-upgrade.html');
 
 let failures = 0;
 for (const c of cases) {
-  const browser = await openPage();
+  const browser = await openPage(c.singleFile ? { file: singleFile } : {});
   try {
     const expected = runNative(c.files, c.programs);
     await convert(browser.page, c.files, { layout: c.layout, oneAtATime: c.oneAtATime, drop: c.drop });
