@@ -90,13 +90,13 @@ measure() {  # measure PROGRAM SAMPLE
 
 for link in $links; do
   case $link in
-    musl) options=(-DUPGRADE_STATIC=ON -DUPGRADE_MUSL=ON) ;;
-    glibc-static) options=(-DUPGRADE_STATIC=ON -DUPGRADE_MUSL=OFF) ;;
-    glibc-dynamic) options=(-DUPGRADE_STATIC=OFF) ;;
+    musl) options=(--preset static) ;;
+    glibc-static) options=(--preset static -DUPGRADE_MUSL=OFF) ;;
+    glibc-dynamic) options=(--preset deb) ;;
     *) echo "unknown link $link" >&2; exit 2 ;;
   esac
   build=$build_prefix-$link
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DUPGRADE_BUILD_TESTS=OFF "${options[@]}" >/dev/null
+  cmake -S "$top" -B "$build" "${options[@]}" >/dev/null
   cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
   rm -rf "$work/install"
   cmake --install "$build" --prefix "$work/install" >/dev/null

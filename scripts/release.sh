@@ -32,11 +32,9 @@ name=palvorin-upgrade-$version
 rm -rf "$dist" "$build"
 mkdir -p "$dist" "$build/stage"
 
-configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
-  local folder=$1
-  shift
-  cmake -S "$top" -B "$build/$folder" -DCMAKE_BUILD_TYPE=Release -DUPGRADE_BUILD_TESTS=OFF "$@" >/dev/null
-  cmake --build "$build/$folder" -j 2 >/dev/null
+configure_and_build() {  # configure_and_build PRESET: the build of CMakePresets.json, without tests
+  cmake -S "$top" -B "$build/$1" --preset "$1" -DUPGRADE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build/$1" -j 2 >/dev/null
 }
 
 # Every file of a staged folder gets the commit's time and plain modes.
@@ -63,23 +61,23 @@ manual_text() {
 with_crlf() { sed 's/$/\r/'; }
 
 # 1. The static Linux programs: musl, or no release.
-configure_and_build linux -DUPGRADE_STATIC=ON -DUPGRADE_MUSL=ON
-grep -q '^UPGRADE_MUSL_SPECS:.*musl-gcc.specs' "$build/linux/CMakeCache.txt" ||
+configure_and_build static
+grep -q '^UPGRADE_MUSL_SPECS:.*musl-gcc.specs' "$build/static/CMakeCache.txt" ||
   { echo "release.sh: musl is not installed (Debian: musl-tools)" >&2; exit 1; }
 linux=$build/stage/$name-linux-x86_64
-cmake --install "$build/linux" --prefix "$linux" --strip >/dev/null
+cmake --install "$build/static" --prefix "$linux" --strip >/dev/null
 cp "$top/README.md" "$linux/"
 normalize "$linux"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   -C "$build/stage" -cf - "$(basename "$linux")" | gzip -9n >"$dist/$name-linux-x86_64.tar.gz"
 
 # 2. The Debian package: Debian's C library, linked dynamically.
-configure_and_build deb -DUPGRADE_STATIC=OFF
+configure_and_build deb
 (cd "$build/deb" && cpack -G DEB >/dev/null)
 cp "$build/deb"/palvorin-upgrade_*_amd64.deb "$dist/"
 
 # 3. Windows: MinGW-w64, x86-64, static.
-configure_and_build windows -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake"
+configure_and_build windows
 windows=$build/stage/windows
 cmake --install "$build/windows" --prefix "$build/windows/install" --strip >/dev/null
 mkdir -p "$windows"
@@ -89,7 +87,7 @@ zip_folder "$windows" "$dist/$name-win64.zip"
 
 # 4. DOS: flat .COM files, and a README.TXT that DOS reads: an 8.3 name,
 # plain ASCII, lines of at most 80 characters, CR LF.
-configure_and_build dos -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/dos-com.cmake"
+configure_and_build dos
 dos=$build/stage/dos
 mkdir -p "$dos"
 cp "$build/dos/UPGRD121.COM" "$build/dos/UPGRDOLD.COM" "$dos/"

@@ -11,19 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dos_build=${DOS_BUILD_DIR:-$top/build-dos}
 e2e_build=${DOS_E2E_BUILD_DIR:-$top/build-dos-e2e}
 
-missing=()
-for package in gcc-multilib g++-multilib dosbox; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "test-dos.sh: please install ${missing[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$top/scripts/install-packages.sh" gcc-multilib g++-multilib dosbox
 
-cmake -S "$top" -B "$dos_build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/dos-com.cmake"
+cmake -S "$top" -B "$dos_build" --preset dos
 cmake --build "$dos_build" -j 2
 
 cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \

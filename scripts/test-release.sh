@@ -6,15 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-missing=()
-for package in cmake g++ musl-tools dpkg-dev g++-mingw-w64-x86-64-posix gcc-multilib g++-multilib \
-               groff-base zip unzip git wine wine64 dosbox; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" = 0 ] || { echo "test-release.sh: please install ${missing[*]}" >&2; exit 1; }
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$top/scripts/install-packages.sh" cmake g++ musl-tools dpkg-dev g++-mingw-w64-x86-64-posix gcc-multilib \
+  g++-multilib groff-base zip unzip git wine wine64 dosbox
 
 bash "$top/scripts/release.sh"
 other=$(mktemp -d)

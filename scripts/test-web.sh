@@ -6,14 +6,11 @@
 # the benchmark's figures. Screenshots are left in build-web/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  # Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
-  packages=(ca-certificates cmake make g++ libgtest-dev clang lld chromium unzip)
-  command -v node >/dev/null || packages+=(nodejs)
-  command -v npm >/dev/null || packages+=(npm)
-  apt-get install -y --no-install-recommends "${packages[@]}"
-fi
+# Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
+packages=(ca-certificates cmake make g++ libgtest-dev clang lld chromium unzip)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+bash scripts/install-packages.sh "${packages[@]}"
 
 rm -rf build-web/artifacts
 bash scripts/build-web.sh

@@ -11,15 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 windows_build=${WINDOWS_BUILD_DIR:-$top/build-windows}
 e2e_build=${WINE_E2E_BUILD_DIR:-$top/build-windows-e2e}
 
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null ||
-   [[ ! -d /usr/src/googletest ]]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    g++-mingw-w64-x86-64-posix wine wine64 googletest
-fi
+bash "$top/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix wine wine64 googletest
 
-cmake -S "$top" -B "$windows_build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake"
+cmake -S "$top" -B "$windows_build" --preset windows
 cmake --build "$windows_build" -j 2
 cmake --install "$windows_build" --prefix "$windows_build/install" >/dev/null
 programs=$windows_build/install/bin

@@ -294,15 +294,18 @@ void open_standard_descriptors() {
   }
 }
 
-void start() {
-  open_standard_descriptors();
+void handle_signal(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_handler = on_ctrl_c;
-  sigaction(SIGINT, &action, nullptr);
-  action.sa_handler = on_ctrl_break;
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGQUIT, &action, nullptr);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
+
+void start() {
+  open_standard_descriptors();
+  handle_signal(SIGINT, on_ctrl_c, 0);
+  handle_signal(SIGQUIT, on_ctrl_break, SA_RESTART);
 }
 
 void write_all_to(int fd, const char* bytes, unsigned count) {
@@ -317,10 +320,7 @@ void write_all_to(int fd, const char* bytes, unsigned count) {
 // Standard output carries only the stop message. A reader of it that has gone
 // must not change the exit status: the message is lost, the code stands.
 void write_output(const char* bytes, unsigned count) {
-  struct sigaction ignore {};
-  sigemptyset(&ignore.sa_mask);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, nullptr);
+  handle_signal(SIGPIPE, SIG_IGN, 0);
   write_all_to(STDOUT_FILENO, bytes, count);
 }
 

@@ -109,35 +109,46 @@ std::vector<std::string> recovery_words(const std::string& text) {
   return words;
 }
 
+namespace {
+
+// The row of a stop at `place`: the one that names it, else the one for any
+// other place.
+const RecoveryRow* row_for_place(const std::vector<RecoveryRow>& table, const std::string& place) {
+  unsigned number = place_number(place);
+  for (const RecoveryRow& row : table) {
+    for (auto [first, last] : row.places) {
+      if (first <= number && number <= last) return &row;
+    }
+  }
+  for (const RecoveryRow& row : table) {
+    if (row.any_other_place) return &row;
+  }
+  return nullptr;
+}
+
+// The row of an interrupted run, by the backups it made; none where two fit.
+const RecoveryRow* row_for_interrupt(const std::vector<RecoveryRow>& table, const Disk& before, const Disk& after) {
+  const RecoveryRow* chosen = nullptr;
+  for (const RecoveryRow& row : table) {
+    if (!row.after_interrupt) continue;
+    bool fits = true;
+    for (const std::string& name : row.made) fits = fits && made_by_run(name, before, after);
+    for (const std::string& name : row.not_made) fits = fits && !made_by_run(name, before, after);
+    if (!fits) continue;
+    if (chosen != nullptr) return nullptr;
+    chosen = &row;
+  }
+  return chosen;
+}
+
+}  // namespace
+
 std::string check_recovery(const std::vector<RecoveryRow>& table, const Disk& before, const Outcome& outcome) {
   std::optional<std::string> place = stop_place(outcome.output);
   bool interrupted = outcome.status == 255 && outcome.output.empty();
   if (!place && !interrupted) return "the run neither stopped with a message nor was interrupted";
-  const RecoveryRow* chosen = nullptr;
-  int fitting = 0;
-  if (place) {
-    unsigned number = place_number(*place);
-    for (const RecoveryRow& row : table) {
-      for (auto [first, last] : row.places) {
-        if (first <= number && number <= last && chosen == nullptr) chosen = &row;
-      }
-    }
-    for (const RecoveryRow& row : table) {
-      if (chosen == nullptr && row.any_other_place) chosen = &row;
-    }
-    fitting = chosen != nullptr;
-  } else {
-    for (const RecoveryRow& row : table) {
-      if (!row.after_interrupt) continue;
-      bool fits = true;
-      for (const std::string& name : row.made) fits = fits && made_by_run(name, before, outcome.disk);
-      for (const std::string& name : row.not_made) fits = fits && !made_by_run(name, before, outcome.disk);
-      if (fits && ++fitting == 1) chosen = &row;
-    }
-  }
-  if (fitting != 1) {
-    return "the table has " + std::to_string(fitting) + " rows for an end " + (place ? "at " + *place : "with 255");
-  }
+  const RecoveryRow* chosen = place ? row_for_place(table, *place) : row_for_interrupt(table, before, outcome.disk);
+  if (chosen == nullptr) return std::string("the table has no single row for an end ") + (place ? "at " + *place : "with 255");
   Disk disk = outcome.disk;
   for (const auto& [from, to] : chosen->renames) {
     if (disk.count(from) == 0) continue;  // not there: skipped
