@@ -24,10 +24,9 @@ flags=(--target=wasm32 -Os -ffreestanding -nostdlib -fno-exceptions -fno-rtti -f
 # The configuration would take in the C library's headers for the operating
 # system's part, which a module with no operating system does without.
 cxx_flags=(-std=c++20 -D_GLIBCXX_OS_DEFINES -isystem "$cxx_library" -isystem "$cxx_config" -Icommon -Ihosts/memory -Iupgrade121 -Iupgradeold)
-sources=(common/*.cpp upgrade121/*.cpp upgradeold/*.cpp hosts/memory/memory_host.cpp hosts/memory/wasm_module.cpp)
+sources=(common/*.cpp upgrade121/*.cpp upgradeold/*.cpp hosts/memory/memory_host.cpp entry_points/wasm_module.cpp)
 objects=()
 for source in "${sources[@]}"; do
-  [[ $(basename "$source") == main.cpp ]] && continue
   object=$build/$(echo "${source%.cpp}" | tr / _).o
   clang++ "${flags[@]}" "${cxx_flags[@]}" -c "$source" -o "$object"
   objects+=("$object")

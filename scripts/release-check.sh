@@ -79,4 +79,4 @@ try_package windows "wine $work/windows/upgrade121.exe" "wine $work/windows/upgr
 
 mkdir "$work/dos"
 (cd "$work/dos" && unzip -q "$dist"/palvorin-upgrade-*-dos.zip)
-try_package dos "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRD121.COM" "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRDOLD.COM"
+try_package dos "$top/scripts/dosbox-run.sh $work/dos/UPGRD121.COM" "$top/scripts/dosbox-run.sh $work/dos/UPGRDOLD.COM"

@@ -18,7 +18,7 @@ cmake --build "$dos_build" -j 2
 
 cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
   -DUPGRADE_E2E_PROGRAM_DIR="$dos_build" \
-  -DUPGRADE_E2E_LAUNCHER="$top/hosts/dos/dosbox-run.sh" \
+  -DUPGRADE_E2E_LAUNCHER="$top/scripts/dosbox-run.sh" \
   -DUPGRADE_E2E_SKIP_LIST="$top/tests/e2e/skip-dos.txt" \
   -DUPGRADE_E2E_DOS_RAISE_DIR="$dos_build/raise"
 cmake --build "$e2e_build" -j 2 --target e2e_runner

@@ -40,7 +40,7 @@ ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2
 if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
   as_nobody=$(mktemp -d)
   trap 'rm -rf "$as_nobody"' EXIT
-  cp "$windows_build/tests/windows/unit_host_windows_tests.exe" "$as_nobody/"
+  cp "$windows_build/tests/hosts/unit_host_windows_tests.exe" "$as_nobody/"
   chown -R nobody "$as_nobody"
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     env HOME="$as_nobody" WINEPREFIX="$as_nobody/wine-prefix" WINEDEBUG=-all sh -c '
