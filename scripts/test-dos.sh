@@ -1,32 +1,26 @@
 #!/usr/bin/env bash
-# The DOS programs: builds UPGRD121.COM and UPGRDOLD.COM (build-dos/) and their
-# test builds (build-dos/raise/), then runs in DOSBox every end-to-end case of
-# tests/e2e/cases/ that DOSBox can show (tests/e2e/skip-dos.txt names the
-# others, with the reason) and the cases of tests/e2e/dos-raise/, where the
-# test builds raise Ctrl-C, Ctrl-Break and critical errors themselves. The
-# runner is a Linux program of a Linux build of its own (build-dos-e2e/).
+# The DOS programs: builds UPGRD121.COM and UPGRDOLD.COM and their test builds
+# (cmake --preset dos: build-dos/, build-dos/raise/), then runs in DOSBox,
+# from the Linux build's runner (cmake --preset default: build/), every
+# end-to-end case of tests/e2e/cases/ that DOSBox can show
+# (tests/e2e/skip-dos.txt names the others, with the reason) and the cases of
+# tests/e2e/dos-raise/, where the test builds raise Ctrl-C, Ctrl-Break and
+# critical errors themselves: ctest --preset e2e-dos (the label dos).
 # Missing packages are installed when run as root (Debian).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-dos_build=${DOS_BUILD_DIR:-$top/build-dos}
-e2e_build=${DOS_E2E_BUILD_DIR:-$top/build-dos-e2e}
+cd "$(dirname "$0")/.."
 
-bash "$top/scripts/install-packages.sh" gcc-multilib g++-multilib dosbox
+bash scripts/install-packages.sh cmake make g++ libgtest-dev gcc-multilib g++-multilib dosbox
 
-cmake -S "$top" -B "$dos_build" --preset dos
-cmake --build "$dos_build" -j 2
-
-cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
-  -DUPGRADE_E2E_PROGRAM_DIR="$dos_build" \
-  -DUPGRADE_E2E_LAUNCHER="$top/scripts/dosbox-run.sh" \
-  -DUPGRADE_E2E_SKIP_LIST="$top/tests/e2e/skip-dos.txt" \
-  -DUPGRADE_E2E_DOS_RAISE_DIR="$dos_build/raise"
-cmake --build "$e2e_build" -j 2 --target e2e_runner
-ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2 --no-tests=error
+cmake --preset dos
+cmake --build --preset dos
+cmake --preset default
+cmake --build --preset default --target e2e_runner
+ctest --preset e2e-dos
 
 echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"
-grep -v -e '^#' -e '^[[:space:]]*$' "$top/tests/e2e/skip-dos.txt" | while read -r name reason; do
-  if [ -f "$top/tests/e2e/cases/$name.case" ]; then echo "  $name: $reason"; fi
+grep -v -e '^#' -e '^[[:space:]]*$' tests/e2e/skip-dos.txt | while read -r name reason; do
+  if [ -f "tests/e2e/cases/$name.case" ]; then echo "  $name: $reason"; fi
 done
 
-DOS_BUILD_DIR="$dos_build" bash "$top/bench/dos-size.sh"
+bash bench/dos-size.sh

@@ -194,8 +194,9 @@ TEST_F(MemoryHost, ANewProgramFindsTheFilesOfTheOneBeforeClosed) {
   ASSERT_EQ(write(handle, "kept", &moved), kSuccess);
   memory_host::begin_program();
   EXPECT_EQ(memory_host::open_files(), 0u);
-  EXPECT_EQ(write(handle, "lost", &moved), kSuccess);  // as a new process never makes the write
-  EXPECT_EQ(host_table.close(handle), kSuccess);
+  // The handle of the program before is no handle of this one.
+  EXPECT_EQ(write(handle, "lost", &moved), kAccessDenied);
+  EXPECT_EQ(host_table.close(handle), kAccessDenied);
   EXPECT_EQ(bytes("NEW"), "kept");
   unsigned char buffer[4];
   EXPECT_EQ(host_table.read(handle, buffer, sizeof buffer, &moved), kAccessDenied);
