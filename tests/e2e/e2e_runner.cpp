@@ -76,7 +76,8 @@ std::string describe(const Outcome& outcome) {
 
 // Runs the launcher words and the program in `directory`; standard input is
 // /dev/null, standard output is captured, standard error goes to ours. With a
-// file size limit, a write beyond it fails (and SIGXFSZ is ignored).
+// file size limit, a write beyond it fails: SIGXFSZ is left at its default, as
+// a shell leaves it, so a program that does not ignore it is killed.
 Outcome run_program(const fs::path& directory, const std::string& program,
                     std::optional<std::size_t> file_size_limit) {
   Outcome outcome;
@@ -110,8 +111,8 @@ Outcome run_program(const fs::path& directory, const std::string& program,
     if (file_size_limit) {
       struct rlimit limit = {*file_size_limit, *file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      signal(SIGXFSZ, SIG_IGN);
     }
+    signal(SIGXFSZ, SIG_DFL);
     execvp(argv[0], argv.data());
     _exit(127);
   }
