@@ -26,8 +26,8 @@ if [[ $(id -u) -eq 0 ]]; then
   chown nobody "$as_nobody"
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     env HOME="$as_nobody" TMPDIR="$as_nobody" \
-    "$e2e_build/tests/e2e/e2e_runner" --program-dir "$dos_build" --launcher "$top/hosts/dos/dosbox-run.sh" \
-    --skip-list "$top/tests/e2e/skip-dos.txt" --gtest_filter='All/CaseFile.Run/*read_only*' --gtest_brief=1
+    "$PWD/build/tests/e2e/e2e_runner" --program-dir "$PWD/build-dos" --launcher "$PWD/scripts/dosbox-run.sh" \
+    --skip-list "$PWD/tests/e2e/skip-dos.txt" --gtest_filter='All/CaseFile.Run/*read_only*' --gtest_brief=1
 fi
 
 echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"
