@@ -52,12 +52,18 @@ LayoutFinding phone_book_layout(const unsigned char* bytes, unsigned count) {
 LayoutFinding check_layout() {
   unsigned char bytes[kPhoneBookBytesRead];
   unsigned got = 0;
+  LayoutFinding finding{Layout::cannot_tell, Unknown::no_settings_file, kSuccess};
   Code code = read_start(layout121::kSettingsFileName, bytes, 1, got);
-  if (code == kFileNotFound) return cannot_tell(Unknown::no_settings_file);
-  if (code != kSuccess) return cannot_tell(Unknown::settings_unreadable, code);
-  if (got == 1 && bytes[0] == '[') return LayoutFinding{Layout::sectioned, Unknown::none, kSuccess};
-  code = read_start(layout121::kPhoneBookFileName, bytes, sizeof bytes, got);
-  if (code == kFileNotFound) return cannot_tell(Unknown::no_phone_book);
-  if (code != kSuccess) return cannot_tell(Unknown::phone_book_unreadable, code);
-  return phone_book_layout(bytes, got);
+  if (code == kSuccess) {
+    if (got == 1 && bytes[0] == '[') return LayoutFinding{Layout::sectioned, Unknown::none, kSuccess};
+    finding.why = Unknown::no_phone_book;
+    code = read_start(layout121::kPhoneBookFileName, bytes, sizeof bytes, got);
+    if (code == kSuccess) return phone_book_layout(bytes, got);
+  }
+  // The file is there but cannot be read: the reason after "missing".
+  if (code != kFileNotFound) {
+    finding.why = static_cast<Unknown>(static_cast<unsigned>(finding.why) + 1);
+    finding.code = code;
+  }
+  return finding;
 }

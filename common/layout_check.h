@@ -30,7 +30,8 @@ enum class Layout : unsigned char {
   cannot_tell = 4,
 };
 
-// Why the layout cannot be told.
+// Why the layout cannot be told. Each file's reason when it cannot be read
+// comes right after its reason when it is missing.
 enum class Unknown : unsigned char {
   none,                   // the layout was told
   no_settings_file,       // "PALVORIN.INI" is missing

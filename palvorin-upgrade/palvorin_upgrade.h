@@ -20,7 +20,7 @@ Request request_of(unsigned count, const char* const* arguments);
 // The line the program writes for a finding, without its line end: what it
 // found and what it does (check: would do), or why it cannot tell. Returns
 // its length; `line` gets the text and a closing zero.
-constexpr unsigned kFindingLineSize = 200;
+constexpr unsigned kFindingLineSize = 256;
 unsigned finding_line(const LayoutFinding& finding, Request request, char* line);
 
 // The whole program; ends it.

@@ -14,68 +14,75 @@
 
 namespace {
 
-constexpr char kName[] = "palvorin-upgrade: ";
-
-constexpr char kHelp[] =
-    "Brings PALVORIN.INI and PALVORIN.DAT in the current directory to the\r\n"
-    "sectioned layout: tells which layout they are in, then runs upgradeold and\r\n"
-    "upgrade121, or upgrade121 alone, as the layout needs. The files read are\r\n"
-    "kept as backups (PV_OLD.*, PV_121.*). Quit the dialer first.\r\n"
-    "  no argument     tell the layout and convert the files\r\n"
-    "  --check or /C   tell the layout only; change nothing\r\n"
-    "  --help or /?    show this text\r\n";
-
-unsigned length_of(const char* text) {
-  unsigned length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
-void write_text(const char* text) { host->write_output(text, length_of(text)); }
-
-void write_line(const char* text) {
-  write_text(text);
-  write_text("\r\n");
-}
-
-// Whether `word` is `expected`, letters in any case.
-bool same_word(const char* word, const char* expected) {
-  for (;; ++word, ++expected) {
-    char a = *word >= 'a' && *word <= 'z' ? static_cast<char>(*word - 'a' + 'A') : *word;
-    if (a != *expected) return false;
-    if (a == 0) return true;
-  }
-}
-
-// A line being put together in a buffer of kFindingLineSize bytes.
-struct LineBuilder {
-  char* line;
-  unsigned length;
-
-  void add(const char* text) {
-    while (*text != 0 && length + 1 < kFindingLineSize) line[length++] = *text++;
-    line[length] = 0;
-  }
-  void add_code(Code code) {
-    char digits[] = "000";
-    digits[0] = static_cast<char>('0' + code / 100);
-    digits[1] = static_cast<char>('0' + code / 10 % 10);
-    digits[2] = static_cast<char>('0' + code % 10);
-    add(digits);
-  }
+// The texts are put together from pieces, to keep the DOS program, which
+// holds both conversions, within 10 KiB: a byte from 1 to 6 in a text stands
+// for the piece of that number (pieces may hold pieces).
+constexpr const char* kPieces[] = {
+    "",
+    "PALVORIN.INI",                        // \1
+    "PALVORIN.DAT",                        // \2
+    "upgrade121",                          // \3
+    ". Nothing was changed.",              // \4
+    " layout",                             // \5
+    "\1 and \2 are in the ",               // \6
 };
 
-const char* reason(Unknown why) {
-  switch (why) {
-    case Unknown::no_settings_file: return "there is no PALVORIN.INI here";
-    case Unknown::settings_unreadable: return "PALVORIN.INI cannot be read, code ";
-    case Unknown::no_phone_book: return "there is no PALVORIN.DAT here";
-    case Unknown::phone_book_unreadable: return "PALVORIN.DAT cannot be read, code ";
-    case Unknown::phone_book_empty: return "PALVORIN.DAT is empty";
-    case Unknown::phone_book_neither:
-    case Unknown::none: break;
+// What was found and what is done, for the old and the 121 layout: running,
+// then when only checking.
+constexpr const char* kFoundTexts[] = {
+    "\6old\5: running upgradeold, then \3.",
+    "\6old\5: would run upgradeold, then \3\4",
+    "\6" "121\5: running \3.",
+    "\6" "121\5: would run \3\4",
+};
+
+// Why the layout cannot be told, by Unknown; an unreadable file's code follows.
+constexpr const char* kReasons[] = {
+    "",
+    "no \1",
+    "\1 cannot be read, code ",
+    "no \2",
+    "\2 cannot be read, code ",
+    "\2 is empty",
+    "\2 is neither text (old\5) nor binary (121\5)",
+};
+
+constexpr char kHelp[] =
+    "Converts \1 and \2 here to the sectioned\5.\r\n"
+    "  --check or /C  tell the\5 only; change nothing\r\n"
+    "  --help or /?   show this text";
+
+// The line being put together, with a closing zero; what would not fit is
+// dropped.
+char* line_start;
+unsigned line_length;
+
+void add(const char* text) {
+  for (; *text != 0; ++text) {
+    unsigned char byte = static_cast<unsigned char>(*text);
+    if (byte < sizeof kPieces / sizeof kPieces[0]) {
+      add(kPieces[byte]);
+    } else if (line_length + 1 < kFindingLineSize) {
+      line_start[line_length++] = static_cast<char>(byte);
+    }
   }
-  return "PALVORIN.DAT is neither a text phone book (old layout) nor a binary one (121 layout)";
+  line_start[line_length] = 0;
+}
+
+char line[kFindingLineSize];
+
+// Writes the text as a line of its own, with CR LF.
+void write_line(const char* text) {
+  line_start = line;
+  line_length = 0;
+  add(text);
+  add("\r\n");
+  host->write_output(line, line_length);
+}
+
+bool same(const char* word, const char* expected) {
+  while (*word == *expected && *word != 0) ++word, ++expected;
+  return *word == *expected;
 }
 
 }  // namespace
@@ -83,72 +90,63 @@ const char* reason(Unknown why) {
 Request request_of(unsigned count, const char* const* arguments) {
   if (count == 0) return Request::convert;
   if (count > 1) return Request::unknown;
-  const char* word = arguments[0];
-  if (same_word(word, "--CHECK") || same_word(word, "/C")) return Request::check;
-  if (same_word(word, "--HELP") || same_word(word, "/?")) return Request::help;
+  // The words of the options: first those of a check, then those of help.
+  static const char* const kWords[] = {"--check", "/C", "/c", "--help", "/?"};
+  for (unsigned i = 0; i < sizeof kWords / sizeof kWords[0]; ++i) {
+    if (same(arguments[0], kWords[i])) return i < 3 ? Request::check : Request::help;
+  }
   return Request::unknown;
 }
 
-unsigned finding_line(const LayoutFinding& finding, Request request, char* line) {
-  LineBuilder text{line, 0};
-  text.add(kName);
-  bool checking = request == Request::check;
-  switch (finding.layout) {
-    case Layout::old_layout:
-      text.add("PALVORIN.INI and PALVORIN.DAT are in the old layout: ");
-      text.add(checking ? "palvorin-upgrade would run upgradeold, then upgrade121. Nothing was changed."
-                        : "running upgradeold, then upgrade121.");
-      break;
-    case Layout::layout121:
-      text.add("PALVORIN.INI and PALVORIN.DAT are in the 121 layout: ");
-      text.add(checking ? "palvorin-upgrade would run upgrade121. Nothing was changed." : "running upgrade121.");
-      break;
-    case Layout::sectioned:
-      text.add("PALVORIN.INI is already in the sectioned layout: nothing to do.");
-      break;
-    case Layout::cannot_tell:
-      text.add("cannot tell which layout PALVORIN.INI and PALVORIN.DAT are in: ");
-      text.add(reason(finding.why));
-      if (finding.code != kSuccess) text.add_code(finding.code);
-      text.add(". Nothing was changed.");
-      break;
+unsigned finding_line(const LayoutFinding& finding, Request request, char* text) {
+  line_start = text;
+  line_length = 0;
+  unsigned layout = static_cast<unsigned>(finding.layout);
+  if (finding.layout == Layout::sectioned) {
+    add("\1 is already in the sectioned\5: nothing to do.");
+  } else if (finding.layout == Layout::cannot_tell) {
+    add("Cannot tell the\5: ");
+    add(kReasons[static_cast<unsigned>(finding.why)]);
+    if (finding.code != kSuccess) {
+      char digits[] = {static_cast<char>('0' + finding.code / 100), static_cast<char>('0' + finding.code / 10 % 10),
+                       static_cast<char>('0' + finding.code % 10), 0};
+      add(digits);
+    }
+    add("\4");
+  } else {
+    add(kFoundTexts[(layout - 1) * 2 + (request == Request::check ? 1 : 0)]);
   }
-  return text.length;
+  return line_length;
 }
 
 void run_palvorin_upgrade(unsigned count, const char* const* arguments) {
   Request request = request_of(count, arguments);
   if (request == Request::help || request == Request::unknown) {
-    if (request == Request::unknown) {
-      write_text(kName);
-      write_line("unknown argument. Nothing was changed.");
-    }
-    write_text(kHelp);
+    if (request == Request::unknown) write_line("Unknown argument\4");
+    write_line(kHelp);
     end_with_status(request == Request::help ? kSuccess : kUnknownArgument);
   }
   LayoutFinding finding = check_layout();
-  char line[kFindingLineSize];
-  host->write_output(line, finding_line(finding, request, line));
-  write_text("\r\n");
+  char found[kFindingLineSize];
+  finding_line(finding, request, found);
+  write_line(found);
   if (finding.layout == Layout::cannot_tell) end_with_status(kLayoutUnknown);
   if (request == Request::check || finding.layout == Layout::sectioned) end_with_status(kSuccess);
 
-  if (finding.layout == Layout::old_layout) {
-    stop_message_preface = "palvorin-upgrade: upgradeold stopped:";
+  bool old = finding.layout == Layout::old_layout;
+  if (old) {
+    stop_message_preface = "upgradeold stopped:";
     convert_old_to_121();
     // A Ctrl-Break noted during upgradeold ends the program as upgradeold's
     // own end would.
     if (host->break_noted()) normal_end();
   }
-  stop_message_preface = "palvorin-upgrade: upgrade121 stopped:";
+  stop_message_preface = "upgrade121 stopped:";
   convert_121_to_sectioned();
   if (!host->break_noted()) {
-    write_text(kName);
-    write_line(finding.layout == Layout::old_layout
-                   ? "done. PALVORIN.INI is now in the sectioned layout; the old files are kept as "
-                     "PV_OLD.INI and PV_OLD.DAT, the 121 files made from them as PV_121.INI and PV_121.DAT."
-                   : "done. PALVORIN.INI is now in the sectioned layout; the 121 files are kept as "
-                     "PV_121.INI and PV_121.DAT.");
+    write_line(old ? "Done: \1 is in the sectioned\5; the originals are kept as PV_OLD.INI and PV_OLD.DAT, "
+                     "the 121 files as PV_121.INI and PV_121.DAT."
+                   : "Done: \1 is in the sectioned\5; the originals are kept as PV_121.INI and PV_121.DAT.");
   }
   normal_end();
 }
