@@ -20,7 +20,8 @@ cmake --build build-web -j 2 --target e2e_runner upgrade121 upgradeold
 
 echo "== end-to-end cases on the wasm build in Node"
 build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
-  --upgrade121 upgrade121 --upgradeold upgradeold --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
+  --upgrade121 upgrade121 --upgradeold upgradeold --palvorin-upgrade palvorin-upgrade \
+  --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
 
 node web/single-page.mjs build-web/palvorin-upgrade.html
 

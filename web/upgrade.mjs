@@ -4,7 +4,10 @@
 //
 // A file is { name, bytes (Uint8Array), readOnly, directory }.
 
-export const PROGRAMS = ['upgradeold', 'upgrade121'];
+export const PROGRAMS = ['upgradeold', 'upgrade121', 'palvorin-upgrade'];
+
+// The module's export of each program.
+const EXPORTS = { upgradeold: 'upgradeold', upgrade121: 'upgrade121', 'palvorin-upgrade': 'palvorin_upgrade' };
 
 const READ_ONLY = 1;
 const DIRECTORY = 2;
@@ -50,7 +53,8 @@ export class Programs {
   }
 
   // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
-  // write beyond it fail as on a full disk.
+  // write beyond it fail as on a full disk; options.arguments (palvorin-upgrade
+  // only) are its command line's words.
   run(program, files, options = {}) {
     if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
     const e = this.exports;
@@ -66,9 +70,14 @@ export class Programs {
       this.bytesAt(address, file.bytes.length).set(file.bytes);
     }
     if (options.fileSizeLimit !== undefined) e.limit_file_size(options.fileSizeLimit);
+    for (const argument of options.arguments ?? []) {
+      if (program !== 'palvorin-upgrade') throw new Error(`${program} takes no arguments`);
+      this.setName(argument);
+      if (!e.add_argument()) throw new Error('too many arguments');
+    }
     let status;
     try {
-      e[program]();
+      e[EXPORTS[program]]();
       throw new Error(`${program} returned instead of ending`);
     } catch (end) {
       if (!(end instanceof ProgramEnd)) throw end;
