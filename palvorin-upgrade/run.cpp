@@ -15,41 +15,41 @@
 namespace {
 
 // The texts are put together from pieces, to keep the DOS program, which
-// holds both conversions, within 10 KiB: a byte from 1 to 6 in a text stands
-// for the piece of that number (pieces may hold pieces).
+// holds both conversions, within 10 KiB: a byte from 1 to 8 (the escapes \1
+// to \10) in a text stands for the piece of that number; pieces may hold
+// pieces.
 constexpr const char* kPieces[] = {
     "",
-    "PALVORIN.INI",                        // \1
-    "PALVORIN.DAT",                        // \2
-    "upgrade121",                          // \3
-    ". Nothing was changed.",              // \4
-    " layout",                             // \5
-    "\1 and \2 are in the ",               // \6
+    "PALVORIN.INI",                                                  // \1
+    "PALVORIN.DAT",                                                  // \2
+    "upgrade121",                                                    // \3
+    ". Nothing was changed.",                                        // \4
+    " layout",                                                       // \5
+    "\1 and \2 are in the ",                                         // \6
+    "Cannot tell the\5: ",                                           // \7
+    "Done: \1 is in the sectioned\5; the originals are kept as ",    // \10
 };
 
-// What was found and what is done, for the old and the 121 layout: running,
-// then when only checking.
-constexpr const char* kFoundTexts[] = {
+// The line for each finding: old and 121 layout, each running and when only
+// checking; already sectioned; then cannot tell, by Unknown, to which the
+// code of an unreadable file and "\4" are added.
+constexpr const char* kFindingTexts[] = {
     "\6old\5: running upgradeold, then \3.",
     "\6old\5: would run upgradeold, then \3\4",
     "\6" "121\5: running \3.",
     "\6" "121\5: would run \3\4",
-};
-
-// Why the layout cannot be told, by Unknown; an unreadable file's code follows.
-constexpr const char* kReasons[] = {
-    "",
-    "no \1",
-    "\1 cannot be read, code ",
-    "no \2",
-    "\2 cannot be read, code ",
-    "\2 is empty",
-    "\2 is neither text (old\5) nor binary (121\5)",
+    "\1 is already in the sectioned\5: nothing to do.",
+    "\7no \1",
+    "\7\1 cannot be read, code ",
+    "\7no \2",
+    "\7\2 cannot be read, code ",
+    "\7\2 is empty",
+    "\7\2 is neither text (old\5) nor binary (121\5)",
 };
 
 constexpr char kHelp[] =
     "Converts \1 and \2 here to the sectioned\5.\r\n"
-    "  --check or /C  tell the\5 only; change nothing\r\n"
+    "  --check or /C  only tell the\5\r\n"
     "  --help or /?   show this text";
 
 // The line being put together, with a closing zero; what would not fit is
@@ -69,13 +69,18 @@ void add(const char* text) {
   line_start[line_length] = 0;
 }
 
+unsigned text_of(const char* text, char* line) {
+  line_start = line;
+  line_length = 0;
+  add(text);
+  return line_length;
+}
+
 char line[kFindingLineSize];
 
 // Writes the text as a line of its own, with CR LF.
 void write_line(const char* text) {
-  line_start = line;
-  line_length = 0;
-  add(text);
+  text_of(text, line);
   add("\r\n");
   host->write_output(line, line_length);
 }
@@ -99,23 +104,17 @@ Request request_of(unsigned count, const char* const* arguments) {
 }
 
 unsigned finding_line(const LayoutFinding& finding, Request request, char* text) {
-  line_start = text;
-  line_length = 0;
   unsigned layout = static_cast<unsigned>(finding.layout);
-  if (finding.layout == Layout::sectioned) {
-    add("\1 is already in the sectioned\5: nothing to do.");
-  } else if (finding.layout == Layout::cannot_tell) {
-    add("Cannot tell the\5: ");
-    add(kReasons[static_cast<unsigned>(finding.why)]);
-    if (finding.code != kSuccess) {
-      char digits[] = {static_cast<char>('0' + finding.code / 100), static_cast<char>('0' + finding.code / 10 % 10),
-                       static_cast<char>('0' + finding.code % 10), 0};
-      add(digits);
-    }
-    add("\4");
-  } else {
-    add(kFoundTexts[(layout - 1) * 2 + (request == Request::check ? 1 : 0)]);
+  if (layout < static_cast<unsigned>(Layout::sectioned)) {
+    return text_of(kFindingTexts[(layout - 1) * 2 + (request == Request::check ? 1 : 0)], text);
   }
+  text_of(kFindingTexts[4 + static_cast<unsigned>(finding.why)], text);
+  if (finding.code != kSuccess) {
+    char digits[] = {static_cast<char>('0' + finding.code / 100), static_cast<char>('0' + finding.code / 10 % 10),
+                     static_cast<char>('0' + finding.code % 10), 0};
+    add(digits);
+  }
+  if (finding.layout == Layout::cannot_tell) add("\4");
   return line_length;
 }
 
@@ -144,9 +143,8 @@ void run_palvorin_upgrade(unsigned count, const char* const* arguments) {
   stop_message_preface = "upgrade121 stopped:";
   convert_121_to_sectioned();
   if (!host->break_noted()) {
-    write_line(old ? "Done: \1 is in the sectioned\5; the originals are kept as PV_OLD.INI and PV_OLD.DAT, "
-                     "the 121 files as PV_121.INI and PV_121.DAT."
-                   : "Done: \1 is in the sectioned\5; the originals are kept as PV_121.INI and PV_121.DAT.");
+    write_line(old ? "\10PV_OLD.INI and PV_OLD.DAT, the 121 files as PV_121.INI and PV_121.DAT."
+                   : "\10PV_121.INI and PV_121.DAT.");
   }
   normal_end();
 }
