@@ -16,9 +16,8 @@
 #include "layout_check.h"
 #include "memory_host.h"
 
-const Host* host = &memory_host::table;
+const Host* host = &memory_host::table;  // memory_host::leave_program: palvorin_upgrade_test.cpp
 
-[[noreturn]] void memory_host::leave_program(int) { abort(); }
 
 namespace {
 
