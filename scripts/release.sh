@@ -7,8 +7,8 @@
 #   palvorin-upgrade-<version>-linux-x86_64.tar.gz  static programs (musl) for
 #                                                 any x86-64 Linux, manual
 #                                                 pages, README.md
-#   palvorin-upgrade-<version>-win64.zip          the two .exe files, README.TXT
-#   palvorin-upgrade-<version>-dos.zip            the two .COM files, README.TXT
+#   palvorin-upgrade-<version>-win64.zip          the three .exe files, README.TXT
+#   palvorin-upgrade-<version>-dos.zip            the three .COM files, README.TXT
 #   SHA256SUMS
 #
 # Reproducible: the same commit built twice, in any folder, gives the same
@@ -41,7 +41,7 @@ configure_and_build() {  # configure_and_build PRESET: the build of CMakePresets
 normalize() {  # normalize FOLDER
   find "$1" -type d -exec chmod 755 {} +
   find "$1" -type f -exec chmod 644 {} +
-  find "$1" -type f \( -name upgrade121 -o -name upgradeold \) -exec chmod 755 {} +
+  find "$1" -type f \( -name upgrade121 -o -name upgradeold -o -name palvorin-upgrade \) -exec chmod 755 {} +
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
@@ -53,7 +53,7 @@ zip_folder() {  # zip_folder FOLDER ZIP: the folder's files at the top of the zi
 # The manual pages as plain text of at most 80 columns, each line ended by CR LF.
 manual_text() {
   local page
-  for page in upgrade121 upgradeold; do
+  for page in palvorin-upgrade upgrade121 upgradeold; do
     groff -t -man -Tascii -P-c -P-b -P-u -rLL=78n "$top/man/$page.1"
   done
 }
@@ -81,7 +81,8 @@ configure_and_build windows
 windows=$build/stage/windows
 cmake --install "$build/windows" --prefix "$build/windows/install" --strip >/dev/null
 mkdir -p "$windows"
-cp "$build/windows/install/bin/upgrade121.exe" "$build/windows/install/bin/upgradeold.exe" "$windows/"
+cp "$build/windows/install/bin/palvorin-upgrade.exe" "$build/windows/install/bin/upgrade121.exe" \
+  "$build/windows/install/bin/upgradeold.exe" "$windows/"
 { sed "s/@VERSION@/$version/" "$top/packaging/README-windows.txt"; manual_text; } | with_crlf >"$windows/README.TXT"
 zip_folder "$windows" "$dist/$name-win64.zip"
 
@@ -90,7 +91,7 @@ zip_folder "$windows" "$dist/$name-win64.zip"
 configure_and_build dos
 dos=$build/stage/dos
 mkdir -p "$dos"
-cp "$build/dos/UPGRD121.COM" "$build/dos/UPGRDOLD.COM" "$dos/"
+cp "$build/dos/PVUPGRD.COM" "$build/dos/UPGRD121.COM" "$build/dos/UPGRDOLD.COM" "$dos/"
 { sed "s/@VERSION@/$version/" "$top/packaging/README-dos.txt"; manual_text; } | with_crlf >"$dos/README.TXT"
 if LC_ALL=C grep -q -P '[^\x00-\x7F]' "$dos/README.TXT" || awk 'length($0) > 81 { bad = 1 } END { exit !bad }' "$dos/README.TXT"; then
   echo "release.sh: the DOS README.TXT has characters beyond ASCII or lines over 80 characters" >&2
