@@ -115,7 +115,9 @@ def man_entries(rows, program):
     for row in rows:
         if "linux" not in row["systems"] or program not in row["programs"]:
             continue
-        todo = words(row, "To-Do", "linux").replace("{after}", "the table below")
+        # palvorin-upgrade's page sends the reader to the table of the step that stopped.
+        after = "the table below" if program != "palvorin-upgrade" else "the stopped step's manual page"
+        todo = words(row, "To-Do", "linux").replace("{after}", after)
         lines += [".TP", ".B " + label(row, "\\(en"), roff(words(row, "Meaning", "linux")), ".br",
                   "What to do: " + roff(todo)]
     return "\n".join(lines)
