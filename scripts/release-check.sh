@@ -41,7 +41,7 @@ run_converting() {  # run_converting DIRECTORY COMMAND...: status 0; its one lin
   shift
   output=$(cd "$directory" && "$@" </dev/null) || status=$?
   [ "$status" = 0 ] || fail "$* ended with status $status in $directory: $output"
-  echo "  $(basename "$directory"): $output"
+  echo "$output" | sed "s|^|  $(basename "$directory"): |"
 }
 
 same_folder() {  # same_folder EXPECTED FOLDER WHAT
