@@ -19,6 +19,7 @@
 
 #include "case_name.h"
 #include "check.h"
+#include "documented_codes.h"
 
 namespace {
 
@@ -146,6 +147,18 @@ TEST_P(ErrorCode, MapsToTheDosCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorCode, ::testing::ValuesIn(kErrorCases), CaseName());
+
+// Every code the mapping can give has a row in the table of codes that users
+// read (docs/codes.txt), for every Windows error number up to 16,000 (the
+// system's own list ends below it) and the few above it that it names.
+TEST(DocumentedCodes, HoldEveryCodeOfTheWindowsMapping) {
+  for (WindowsRequest request : {WindowsRequest::name, WindowsRequest::read, WindowsRequest::write}) {
+    for (DWORD error = 0; error < 16000; ++error) {
+      Code code = code_for_windows_error(error, request);
+      EXPECT_TRUE(documented(code, "windows")) << "error " << error << " gives code " << int{code};
+    }
+  }
+}
 
 // --- each call failing -----------------------------------------------------
 
