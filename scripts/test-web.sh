@@ -18,15 +18,18 @@ rm -rf build/web-artifacts
 bash scripts/build-web.sh
 # The native programs (the browser tests compare with them) and the e2e runner.
 cmake --preset default
-cmake --build --preset default --target e2e_runner upgrade121 upgradeold
+cmake --build --preset default --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 
 echo "== end-to-end cases on the wasm build in Node"
 ctest --preset e2e-wasm
 
+echo "== the module's layout check against the native palvorin-upgrade"
+node web/tests/layout.test.mjs build/palvorin-upgrade/palvorin-upgrade
+
 node web/single-page.mjs build/palvorin-upgrade.html
 
 echo "== the page in headless Chromium"
-node web/tests/page.test.mjs build build/web-artifacts
+NATIVE_DIR=build ARTIFACT_DIR=build/web-artifacts node --test web/tests/page.test.mjs
 
 echo "== figures"
 node web/tests/bench.mjs 3

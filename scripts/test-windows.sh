@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows programs: installs what their build and tests need (as root on
-# Debian), cross-builds upgrade121.exe and upgradeold.exe with MinGW-w64
+# Debian), cross-builds upgrade121.exe, upgradeold.exe and palvorin-upgrade.exe with MinGW-w64
 # (cmake --preset windows: build-windows/, installed stripped in
 # build-windows/install/bin), runs the Windows host's tests under Wine
 # (ctest --preset windows), and every end-to-end case under Wine from the
@@ -18,7 +18,7 @@ cmake --build --preset windows
 cmake --install "$windows_build" --prefix "$windows_build/install" >/dev/null
 
 # 64-bit programs that need no DLL beyond the system's.
-for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe; do
+for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"/palvorin-upgrade.exe; do
   x86_64-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-x86-64' ||
     { echo "$program is not an x86-64 program"; exit 1; }
   dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
@@ -57,10 +57,10 @@ if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
 fi
 
 cmake --preset default
-cmake --build --preset default --target e2e_runner upgrade121 upgradeold
+cmake --build --preset default --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 ctest --preset e2e-windows
 
 echo "Windows programs (stripped):"
-for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe; do
+for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"/palvorin-upgrade.exe; do
   echo "  $(basename "$program"): $(stat -c %s "$program") bytes"
 done

@@ -1,11 +1,11 @@
 # The DOS build's test builds (the tests are Linux programs of the Linux
 # build, which runs these in DOSBox):
-#   raise/UPGRD121.COM, raise/UPGRDOLD.COM: each program with a DOS host that
+#   raise/UPGRD121.COM, raise/UPGRDOLD.COM, raise/PVUPGRD.COM: each program with a DOS host that
 #     raises Ctrl-C, Ctrl-Break or a critical error before a chosen file
 #     request (e2e/dos-raise/raise.cpp), for the cases of e2e/dos-raise/;
 #   CONTRACT.COM: the host contract's checks on the DOS host
 #     (hosts/host_contract_dos.cpp), for hosts/dos_contract_test.sh.
-foreach(program upgrade121 upgradeold)
+foreach(program upgrade121 upgradeold palvorin-upgrade)
   add_executable(${program}_raise ${PROJECT_SOURCE_DIR}/entry_points/${program}_main.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/e2e/dos-raise/raise.cpp)
   target_link_libraries(${program}_raise PRIVATE ${program}_run upgrade_host_dos)

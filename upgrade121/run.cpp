@@ -21,7 +21,7 @@ const char* true_or_false(bool flag) { return flag ? "True" : "False"; }
 
 }  // namespace
 
-void run_upgrade121() {
+void convert_121_to_sectioned() {
   using namespace layout121;
   // The run's files and line, its own: nothing of one run is left for the next.
   TextFile backup{};     // "PV_121.INI", the 121 settings read
@@ -66,7 +66,12 @@ void run_upgrade121() {
   check(sectioned.write_line({"[Page 1]"}), at(11, 2));
   // 12.
   write_phone_book_section(sectioned);
-  // 13, 14.
+  // 13.
   check(sectioned.close(), at(13, 1));
+}
+
+void run_upgrade121() {
+  convert_121_to_sectioned();
+  // 14.
   normal_end();
 }

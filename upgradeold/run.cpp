@@ -23,7 +23,7 @@ constexpr const char* kFixedLines[] = {" 30            3 ", "ATZ", "ATH0", "ATDT
 
 }  // namespace
 
-void run_upgradeold() {
+void convert_old_to_121() {
   using namespace layout121;
   // The run's files and line, its own: nothing of one run is left for the next.
   TextFile old_settings{};    // "PV_OLD.INI"
@@ -63,8 +63,13 @@ void run_upgradeold() {
     check(phone_book.write_byte(0), at(11, 4));
     for (unsigned i = 0; i < line.length; ++i) check(phone_book.write_byte(line.chars[i]), at(11, 5));
   }
-  // 12, 13.
+  // 12.
   check(old_phone_book.close(), at(12, 1));
   check(phone_book.close(), at(12, 2));
+}
+
+void run_upgradeold() {
+  convert_old_to_121();
+  // 13.
   normal_end();
 }

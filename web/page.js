@@ -2,24 +2,12 @@
 // folder as the programs leave it is shown and offered for download.
 import { loadPrograms } from './upgrade.mjs';
 import { downloadZip } from './lib/client-zip.js';
+// What each code means and what to do, written from docs/codes.txt.
+import { CODES } from './codes.js';
 
 const SETTINGS = 'PALVORIN.INI';
 const PHONE_BOOK = 'PALVORIN.DAT';
 
-// What each code means and what to do: the table of the README.
-const CODES = [
-  [2, 2, 'A file is missing: PALVORIN.INI or PALVORIN.DAT is not among the files, or a backup to be read has gone.', 'Choose both files of the dialer\'s folder.'],
-  [3, 3, 'Path not found: a name cannot be resolved.', 'Check the file names.'],
-  [4, 4, 'Too many files open.', 'Run again.'],
-  [5, 5, 'Access denied. Most often a backup (PV_121.* or PV_OLD.*) is already there from an earlier run. Also: a file that must change is read-only, or a name is a folder.', 'Choose the original PALVORIN.INI and PALVORIN.DAT, without the backups of an earlier run.'],
-  [17, 17, 'Not the same device.', 'Run again.'],
-  [100, 100, 'The phone book backup PV_121.DAT is too short (under 571 bytes), or a length byte runs past its end: the phone book is damaged.', 'Repair or replace PALVORIN.DAT.'],
-  [101, 101, 'Disk full: fewer bytes were written than asked.', 'The files are too large for this page; run the programs on the computer instead.'],
-  [102, 105, 'A file was used in the wrong state. Cannot happen; it would mean a fault in the program.', 'Report it with the whole message.'],
-  [106, 106, 'Line 2 of the 121 settings file (redial delay and count) does not hold whole numbers.', 'Mend line 2 of PALVORIN.INI.'],
-  [150, 181, 'Device error.', 'Run again.'],
-  [255, 255, 'Interrupted.', 'Run again.'],
-];
 
 const $ = (id) => document.getElementById(id);
 // The page in one file (web/single-page.mjs) carries the module inline.

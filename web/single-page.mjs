@@ -37,6 +37,7 @@ const script = [
   `const PALVORIN_WASM_BASE64 = "${wasm}";`,
   `const { downloadZip } = ${asFunction(read('lib/client-zip.js'))};`,
   `const { loadPrograms } = ${asFunction(read('upgrade.mjs'))};`,
+  `const { CODES } = ${asFunction(read('codes.js'))};`,
   asFunction(read('page.js')) + ';',
 ].join('\n');
 const html = read('index.html')

@@ -4,7 +4,10 @@
 //
 // A file is { name, bytes (Uint8Array), readOnly, directory }.
 
-export const PROGRAMS = ['upgradeold', 'upgrade121'];
+export const PROGRAMS = ['upgradeold', 'upgrade121', 'palvorin-upgrade'];
+
+// The module's export of each program.
+const EXPORTS = { upgradeold: 'upgradeold', upgrade121: 'upgrade121', 'palvorin-upgrade': 'palvorin_upgrade' };
 
 const READ_ONLY = 1;
 const DIRECTORY = 2;
@@ -49,10 +52,20 @@ export class Programs {
     buffer[encoded.length] = 0;
   }
 
-  // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
-  // write beyond it fail as on a full disk.
-  run(program, files, options = {}) {
-    if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
+  // The layout of the files, as palvorin-upgrade tells it, changing nothing:
+  // layout 1 old, 2 121, 3 already sectioned, 4 cannot tell; text, the line
+  // palvorin-upgrade prints first for them (without its line end).
+  layoutOf(files) {
+    const e = this.exports;
+    this.putFiles(files);
+    const layout = e.check_layout();
+    const address = e.layout_text();
+    const bytes = new Uint8Array(e.memory.buffer, address, e.memory.buffer.byteLength - address);
+    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+  }
+
+  // Starts afresh with these files and nothing else.
+  putFiles(files) {
     const e = this.exports;
     e.reset();
     for (const file of files) {
@@ -65,10 +78,24 @@ export class Programs {
       if (address === 0) throw new Error('too many files, or too large');
       this.bytesAt(address, file.bytes.length).set(file.bytes);
     }
+  }
+
+  // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
+  // write beyond it fail as on a full disk; options.arguments (palvorin-upgrade
+  // only) are its command line's words.
+  run(program, files, options = {}) {
+    if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
+    const e = this.exports;
+    this.putFiles(files);
     if (options.fileSizeLimit !== undefined) e.limit_file_size(options.fileSizeLimit);
+    for (const argument of options.arguments ?? []) {
+      if (program !== 'palvorin-upgrade') throw new Error(`${program} takes no arguments`);
+      this.setName(argument);
+      if (!e.add_argument()) throw new Error('too many arguments');
+    }
     let status;
     try {
-      e[program]();
+      e[EXPORTS[program]]();
       throw new Error(`${program} returned instead of ending`);
     } catch (end) {
       if (!(end instanceof ProgramEnd)) throw end;
