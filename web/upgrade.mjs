@@ -6,6 +6,18 @@
 
 export const PROGRAMS = ['upgradeold', 'upgrade121'];
 
+// The files a conversion reads or makes: the dialer's two files and the
+// backups of both programs (an earlier run's backups stop a run, so they go
+// in too). Names are found in any case, as the programs find them.
+export const USED_NAMES = ['PALVORIN.INI', 'PALVORIN.DAT', 'PV_OLD.INI', 'PV_OLD.DAT', 'PV_121.INI', 'PV_121.DAT'];
+export const isUsedName = (name) => USED_NAMES.includes(name.toUpperCase());
+
+// What check_layout() finds, by its number.
+const LAYOUTS = [undefined, 'old', '121', 'sectioned', 'unknown'];
+
+// The files do not fit the module's memory (its disk of 1 MiB, 32 entries).
+export class NoRoom extends Error {}
+
 const READ_ONLY = 1;
 const DIRECTORY = 2;
 
@@ -49,22 +61,44 @@ export class Programs {
     buffer[encoded.length] = 0;
   }
 
-  // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
-  // write beyond it fail as on a full disk.
-  run(program, files, options = {}) {
-    if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
+  // Starts afresh with these files and nothing else.
+  put(files) {
     const e = this.exports;
     e.reset();
     for (const file of files) {
       this.setName(file.name);
       if (file.directory) {
-        if (!e.put_directory()) throw new Error('too many files');
+        if (!e.put_directory()) throw new NoRoom('too many files');
         continue;
       }
       const address = e.put_file(file.bytes.length, file.readOnly ? READ_ONLY : 0);
-      if (address === 0) throw new Error('too many files, or too large');
+      if (address === 0) throw new NoRoom('too many files, or too large');
       this.bytesAt(address, file.bytes.length).set(file.bytes);
     }
+  }
+
+  // Whether the module tells the layout (modules built before it could not).
+  get checksLayout() {
+    return typeof this.exports.check_layout === 'function' && typeof this.exports.layout_text === 'function';
+  }
+
+  // The core's layout check on the files: { layout: 'old', '121', 'sectioned'
+  // or 'unknown', text: the sentence the check gives for it }. Changes nothing.
+  checkLayout(files) {
+    const e = this.exports;
+    this.put(files);
+    const layout = LAYOUTS[e.check_layout()] ?? 'unknown';
+    const address = e.layout_text();
+    const bytes = new Uint8Array(e.memory.buffer, address);
+    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+  }
+
+  // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
+  // write beyond it fail as on a full disk.
+  run(program, files, options = {}) {
+    if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
+    const e = this.exports;
+    this.put(files);
     if (options.fileSizeLimit !== undefined) e.limit_file_size(options.fileSizeLimit);
     let status;
     try {
