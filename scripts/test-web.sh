@@ -25,7 +25,7 @@ build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
 node web/single-page.mjs build-web/palvorin-upgrade.html
 
 echo "== the page in headless Chromium"
-node web/tests/page.test.mjs build-web build-web/artifacts
+NATIVE_DIR=build-web ARTIFACT_DIR=build-web/artifacts node --test web/tests/page.test.mjs
 
 echo "== figures"
 node web/tests/bench.mjs 3

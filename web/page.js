@@ -45,12 +45,18 @@ const resultUrls = [];
 
 // ---- Taking files
 
-// Each item: { name, directory } and, for a file, getFile() giving its File;
-// only the files the conversion uses are ever read.
-async function take(items, { replace, notTaken = [] }) {
-  const mine = ++generation;
+// A new choice or drop begins: the result of the files before is gone at once.
+function startReading() {
   clearResult();
   $('found').textContent = 'Reading the files…';
+  $('found').dataset.layout = 'reading';
+  $('convert').disabled = true;
+  return ++generation;
+}
+
+// Each item: { name, directory } and, for a file, getFile() giving its File;
+// only the files the conversion uses are ever read.
+async function take(mine, items, { replace, notTaken = [] }) {
   const used = items.filter((item) => isUsedName(item.name));
   const added = await Promise.all(used.map(async (item) => ({
     name: item.name,
@@ -102,14 +108,14 @@ const itemOfEntry = (entry) => ({
 // One folder dropped alone is the dialer's folder; dropped files are added to
 // those chosen. Folders dropped with anything else are not read, and the page
 // says so.
-async function takeDrop(entries, files) {
+async function takeDrop(mine, entries, files) {
   if (entries.length === 0 || entries.some((entry) => !entry)) {
-    return take([...files].map((file) => ({ name: file.name, directory: false, getFile: async () => file })), { replace: false });
+    return take(mine, [...files].map((file) => ({ name: file.name, directory: false, getFile: async () => file })), { replace: false });
   }
   const folders = entries.filter((entry) => entry.isDirectory);
-  if (folders.length === 1 && entries.length === 1) return take((await entriesOf(folders[0])).map(itemOfEntry), { replace: true });
+  if (folders.length === 1 && entries.length === 1) return take(mine, (await entriesOf(folders[0])).map(itemOfEntry), { replace: true });
   const notTaken = folders.map((folder) => `the folder ${folder.name}`);
-  return take(entries.filter((entry) => entry.isFile).map(itemOfEntry), { replace: false, notTaken });
+  return take(mine, entries.filter((entry) => entry.isFile).map(itemOfEntry), { replace: false, notTaken });
 }
 
 // ---- The files chosen and their layout
@@ -294,15 +300,15 @@ async function convert() {
 
 for (const id of ['pick-files', 'pick-folder']) {
   $(id).addEventListener('change', (e) => {
+    const mine = startReading();
     const items = itemsOfChoice(e.target.files);
     e.target.value = '';  // the same choice again is a new choice
-    take(items, { replace: id === 'pick-folder' }).catch(showReadError);
+    take(mine, items, { replace: id === 'pick-folder' }).catch((error) => showReadError(mine, error));
   });
 }
 
-function showReadError(error) {
-  ++generation;
-  clearResult();
+function showReadError(mine, error) {
+  if (mine !== generation) return;
   $('found').textContent = `The files could not be read: ${error.message}. Choose them again.`;
   $('found').dataset.layout = 'none';
   $('convert').disabled = true;
@@ -340,7 +346,8 @@ drop.addEventListener('drop', (e) => {
   drop.classList.remove('over');
   // The items can be read only while the event is handled.
   const entries = [...e.dataTransfer.items].filter((item) => item.kind === 'file').map((item) => item.webkitGetAsEntry?.() ?? null);
-  takeDrop(entries, [...e.dataTransfer.files]).catch(showReadError);
+  const mine = startReading();
+  takeDrop(mine, entries, [...e.dataTransfer.files]).catch((error) => showReadError(mine, error));
 });
 
 wasmBytes.then(loadPrograms).then((loaded) => {

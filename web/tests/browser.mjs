@@ -50,8 +50,7 @@ export async function dropPaths(page, paths) {
 
 // Waits until the page has taken what was chosen or dropped.
 export async function taken(page) {
-  await page.waitForFunction(() => !['loading', undefined].includes(document.getElementById('found').dataset.layout)
-    && document.getElementById('found').textContent !== 'Reading the files…');
+  await page.waitForFunction(() => !['loading', 'reading', undefined].includes(document.getElementById('found').dataset.layout));
 }
 
 // Converts with the keyboard; returns once the result, the zip included, is
