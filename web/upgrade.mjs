@@ -90,7 +90,9 @@ export class Programs {
     const layout = LAYOUTS[e.check_layout()] ?? 'unknown';
     const address = e.layout_text();
     const bytes = new Uint8Array(e.memory.buffer, address);
-    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+    // The line as palvorin-upgrade prints it, less the program's name before it.
+    const text = decoder.decode(bytes.subarray(0, bytes.indexOf(0))).replace(/^palvorin-upgrade: /, '');
+    return { layout, text };
   }
 
   // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
