@@ -290,6 +290,14 @@ test('no phone book: the layout cannot be told, and the page says why', (t) => w
   assert.ok(await page.locator('#convert').isDisabled());
 }));
 
+test('files too large for the page: Convert disabled, with the reason', (t) => withPage(t, {}, async (page) => {
+  const files = { 'PALVORIN.INI': sampleFile('old', 'PALVORIN.INI'), 'PALVORIN.DAT': Buffer.alloc(1100 * 1024, 0x41) };
+  await chooseFolder(page, makeFolder(files));
+  assert.equal(await layoutFound(page), 'too-large');
+  assert.match(await page.textContent('#found'), /too large for this page/);
+  assert.ok(await page.locator('#convert').isDisabled());
+}));
+
 test('the page in one file, opened from its folder, converts the old sample', (t) => withPage(t, { file: path.join(nativeDir, 'palvorin-upgrade.html') }, async (page) => {
   await chooseFolder(page, makeFolder(pair('old')));
   await convertChosen(page);
