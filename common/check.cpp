@@ -21,6 +21,12 @@ void put_hex4(char* at, uint16_t value) {
     host->exit(kKeyboardInterrupt);
   } else {
     if (stop_place != nullptr) {
+      if (stop_message_preface != nullptr) {
+        unsigned length = 0;
+        while (stop_message_preface[length] != 0) ++length;
+        host->write_output(stop_message_preface, length);
+        host->write_output("\r\n", 2);
+      }
       char message[] = "Runtime error 000 at 0000:0000.\r\n";
       message[14] = static_cast<char>('0' + code / 100);
       message[15] = static_cast<char>('0' + code / 10 % 10);
@@ -36,6 +42,10 @@ void put_hex4(char* at, uint16_t value) {
 
 }  // namespace
 
+const char* stop_message_preface = nullptr;
+
 void error_stop(Code code, Place place) { end_program(code, &place); }
 
 void normal_end() { end_program(kSuccess, nullptr); }
+
+void end_with_status(Code status) { end_program(status, nullptr); }

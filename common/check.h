@@ -26,6 +26,14 @@ constexpr uint16_t step_place(unsigned step, unsigned operation) {
 
 [[noreturn]] void error_stop(Code code, Place place);
 [[noreturn]] void normal_end();
+// Ends with `status` and no message, as the normal end does (after a noted
+// Ctrl-Break: "^C" and 255).
+[[noreturn]] void end_with_status(Code status);
+
+// A line (without its line end) that an error stop writes before its
+// message, or nullptr for none: a program that runs others names the one that
+// stopped.
+extern const char* stop_message_preface;
 
 inline void check(Code code, Place place) {
   if (code != kSuccess) error_stop(code, place);

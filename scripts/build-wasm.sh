@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds web/upgrade.wasm: both programs on the memory host, from the same
+# Builds web/upgrade.wasm: the three programs on the memory host, from the same
 # sources as the native programs, for clang's wasm32 target and wasm-ld, with
 # no C library and no other runtime (Debian: clang, lld).
 #   scripts/build-wasm.sh [OUTPUT]      (default: web/upgrade.wasm)
@@ -23,8 +23,8 @@ flags=(--target=wasm32 -Os -ffreestanding -nostdlib -fno-exceptions -fno-rtti -f
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
 # The configuration would take in the C library's headers for the operating
 # system's part, which a module with no operating system does without.
-cxx_flags=(-std=c++20 -D_GLIBCXX_OS_DEFINES -isystem "$cxx_library" -isystem "$cxx_config" -Icommon -Ihosts/memory -Iupgrade121 -Iupgradeold)
-sources=(common/*.cpp upgrade121/*.cpp upgradeold/*.cpp hosts/memory/memory_host.cpp hosts/memory/wasm_module.cpp)
+cxx_flags=(-std=c++20 -D_GLIBCXX_OS_DEFINES -isystem "$cxx_library" -isystem "$cxx_config" -Icommon -Ihosts/memory -Iupgrade121 -Iupgradeold -Ipalvorin-upgrade)
+sources=(common/*.cpp upgrade121/*.cpp upgradeold/*.cpp palvorin-upgrade/*.cpp hosts/memory/memory_host.cpp hosts/memory/wasm_module.cpp)
 objects=()
 for source in "${sources[@]}"; do
   [[ $(basename "$source") == main.cpp ]] && continue

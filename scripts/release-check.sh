@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Tries each package of a release folder (default dist/) the way its user
-# would: the checksums first; then the Debian package installed with dpkg -i,
-# the tarball unpacked in a fresh folder, the Windows zip unpacked and its
-# programs run under Wine, the DOS zip unpacked and its programs run in
-# DOSBox. Each runs upgrade121 on the 121 sample, and upgradeold then
-# upgrade121 on the old-layout sample, in fresh folders: every run must end
-# with status 0 and print nothing, and the folder must hold exactly the files
-# of samples/expected/. Needs root (dpkg -i), wine and dosbox.
+# would: the checksums first; then the Debian package, checked by lintian
+# (no errors) and installed with dpkg -i; the tarball unpacked in a fresh
+# folder; the Windows zip unpacked and its programs run under Wine; the DOS
+# zip unpacked and its programs run in DOSBox; the page in one file opened in
+# headless Chromium. In each package, palvorin-upgrade converts the 121
+# sample and the old-layout sample, each in a fresh folder, and a second run
+# there changes nothing; upgrade121 converts the 121 sample, and upgradeold
+# then upgrade121 the old-layout one, printing nothing. Every run must end
+# with status 0, and the folder must hold exactly the files of
+# samples/expected/. Needs root (dpkg -i), lintian, wine, dosbox, and for the
+# page node and chromium with web/node_modules (scripts/build-web.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$top/dist}" && pwd)
@@ -32,22 +36,44 @@ run_quietly() {  # run_quietly DIRECTORY COMMAND...: status 0 and no output
   [ -z "$output" ] || fail "$* printed: $output"
 }
 
-# try_package LABEL UPGRADE121-COMMAND UPGRADEOLD-COMMAND (each one word, or
-# words joined by spaces)
+run_converting() {  # run_converting DIRECTORY COMMAND...: status 0; its one line is shown
+  local directory=$1 output status=0
+  shift
+  output=$(cd "$directory" && "$@" </dev/null) || status=$?
+  [ "$status" = 0 ] || fail "$* ended with status $status in $directory: $output"
+  echo "$output" | sed "s|^|  $(basename "$directory"): |"
+}
+
+same_folder() {  # same_folder EXPECTED FOLDER WHAT
+  diff -r "$1" "$2" >/dev/null || fail "$3 left other files"
+}
+
+# try_package LABEL PALVORIN-UPGRADE UPGRADE121 UPGRADEOLD (each a command:
+# one word, or words joined by spaces)
 try_package() {
-  local label=$1 upgrade121=$2 upgradeold=$3
-  local folder=$work/$label
+  local label=$1 palvorin_upgrade=$2 upgrade121=$3 upgradeold=$4
+  local folder=$work/$label layout
   mkdir -p "$folder"
+  echo "$label:"
+  for layout in 121 old; do
+    cp -r "$top/samples/$layout" "$folder/$layout-by-palvorin-upgrade"
+    # shellcheck disable=SC2086  # the commands are words
+    run_converting "$folder/$layout-by-palvorin-upgrade" $palvorin_upgrade
+    same_folder "$top/samples/expected/$layout" "$folder/$layout-by-palvorin-upgrade" "$label: palvorin-upgrade on the $layout sample"
+    # shellcheck disable=SC2086
+    run_converting "$folder/$layout-by-palvorin-upgrade" $palvorin_upgrade
+    same_folder "$top/samples/expected/$layout" "$folder/$layout-by-palvorin-upgrade" "$label: palvorin-upgrade run again"
+  done
   cp -r "$top/samples/121" "$folder/121"
-  # shellcheck disable=SC2086  # the commands are words
+  # shellcheck disable=SC2086
   run_quietly "$folder/121" $upgrade121
-  diff -r "$top/samples/expected/121" "$folder/121" >/dev/null || fail "$label: upgrade121 left other files"
+  same_folder "$top/samples/expected/121" "$folder/121" "$label: upgrade121"
   cp -r "$top/samples/old" "$folder/old"
   # shellcheck disable=SC2086
   run_quietly "$folder/old" $upgradeold
   # shellcheck disable=SC2086
   run_quietly "$folder/old" $upgrade121
-  diff -r "$top/samples/expected/old" "$folder/old" >/dev/null || fail "$label: upgradeold, upgrade121 left other files"
+  same_folder "$top/samples/expected/old" "$folder/old" "$label: upgradeold, upgrade121"
   echo "$label: both samples converted as expected"
 }
 
@@ -55,19 +81,27 @@ try_package() {
 echo "SHA256SUMS: every package matches"
 
 deb=$(ls "$dist"/palvorin-upgrade_*_amd64.deb)
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors on $(basename "$deb")"
+echo "lintian: no errors on $(basename "$deb")"
+contents=$(dpkg-deb --contents "$deb")
+for file in /usr/bin/palvorin-upgrade /usr/bin/upgrade121 /usr/bin/upgradeold \
+  /usr/share/doc/palvorin-upgrade/copyright /usr/share/doc/palvorin-upgrade/changelog.Debian.gz \
+  /usr/share/man/man1/palvorin-upgrade.1.gz /usr/share/man/man1/upgrade121.1.gz /usr/share/man/man1/upgradeold.1.gz; do
+  grep -q " \.$file\$" <<<"$contents" || fail "the Debian package has no $file"
+done
 dpkg -i "$deb" >/dev/null
 installed=yes
-try_package deb /usr/bin/upgrade121 /usr/bin/upgradeold
+try_package deb /usr/bin/palvorin-upgrade /usr/bin/upgrade121 /usr/bin/upgradeold
 dpkg -r palvorin-upgrade >/dev/null
 installed=no
 
 mkdir "$work/tarball"
 tar -xzf "$dist"/palvorin-upgrade-*-linux-x86_64.tar.gz -C "$work/tarball"
 bin=$(echo "$work"/tarball/palvorin-upgrade-*-linux-x86_64/bin)
-for program in upgrade121 upgradeold; do
+for program in palvorin-upgrade upgrade121 upgradeold; do
   LC_ALL=C readelf -lW "$bin/$program" | grep -q INTERP && fail "the tarball's $program is not static"
 done
-try_package tarball "$bin/upgrade121" "$bin/upgradeold"
+try_package tarball "$bin/palvorin-upgrade" "$bin/upgrade121" "$bin/upgradeold"
 
 mkdir "$work/windows"
 (cd "$work/windows" && unzip -q "$dist"/palvorin-upgrade-*-win64.zip)
@@ -75,8 +109,11 @@ mkdir "$work/windows"
 export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
 wine wineboot -i >/dev/null 2>&1
 wineserver -p || true  # already running: it stays
-try_package windows "wine $work/windows/upgrade121.exe" "wine $work/windows/upgradeold.exe"
+try_package windows "wine $work/windows/palvorin-upgrade.exe" "wine $work/windows/upgrade121.exe" "wine $work/windows/upgradeold.exe"
 
 mkdir "$work/dos"
 (cd "$work/dos" && unzip -q "$dist"/palvorin-upgrade-*-dos.zip)
-try_package dos "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRD121.COM" "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRDOLD.COM"
+try_package dos "$top/hosts/dos/dosbox-run.sh $work/dos/PVUPGRD.COM" "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRD121.COM" \
+  "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRDOLD.COM"
+
+node "$top/web/tests/release-page.mjs" "$(ls "$dist"/palvorin-upgrade-*.html)"

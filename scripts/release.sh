@@ -3,13 +3,20 @@
 #
 #   palvorin-upgrade_<version>_amd64.deb          programs linked dynamically
 #                                                 against Debian's C library,
-#                                                 manual pages
+#                                                 manual pages, copyright,
+#                                                 changelog
 #   palvorin-upgrade-<version>-linux-x86_64.tar.gz  static programs (musl) for
 #                                                 any x86-64 Linux, manual
-#                                                 pages, README.md
-#   palvorin-upgrade-<version>-win64.zip          the two .exe files, README.TXT
-#   palvorin-upgrade-<version>-dos.zip            the two .COM files, README.TXT
+#                                                 pages, README
+#   palvorin-upgrade-<version>-win64.zip          the three .exe files, README.TXT
+#   palvorin-upgrade-<version>-dos.zip            the three .COM files, README.TXT
+#   palvorin-upgrade-<version>.html               the page in one file
 #   SHA256SUMS
+#
+# Each package holds palvorin-upgrade (PVUPGRD.COM in DOS) and its two steps,
+# upgradeold and upgrade121 (UPGRDOLD.COM, UPGRD121.COM). The README texts
+# are packaging/README-<system>.txt with the tables of codes and recovery
+# written in (scripts/codes.py).
 #
 # Reproducible: the same commit built twice, in any folder, gives the same
 # bytes. Every time stamp is the last commit's (SOURCE_DATE_EPOCH), archive
@@ -17,7 +24,8 @@
 # paths, build ids or link times.
 #
 # Needs (Debian): cmake g++ musl-tools dpkg-dev g++-mingw-w64-x86-64-posix
-# gcc-multilib g++-multilib groff-base zip git. Build folders: RELEASE_BUILD_DIR
+# gcc-multilib g++-multilib zip git python3, and for the page clang lld
+# nodejs npm. Build folders: RELEASE_BUILD_DIR
 # (default build-release/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +49,7 @@ configure_and_build() {  # configure_and_build PRESET: the build of CMakePresets
 normalize() {  # normalize FOLDER
   find "$1" -type d -exec chmod 755 {} +
   find "$1" -type f -exec chmod 644 {} +
-  find "$1" -type f \( -name upgrade121 -o -name upgradeold \) -exec chmod 755 {} +
+  find "$1" -type f \( -name palvorin-upgrade -o -name upgrade121 -o -name upgradeold \) -exec chmod 755 {} +
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
@@ -50,15 +58,11 @@ zip_folder() {  # zip_folder FOLDER ZIP: the folder's files at the top of the zi
   (cd "$1" && find . -type f | sed 's|^\./||' | sort | zip -X -9 -q -@ "$2")
 }
 
-# The manual pages as plain text of at most 80 columns, each line ended by CR LF.
-manual_text() {
-  local page
-  for page in upgrade121 upgradeold; do
-    groff -t -man -Tascii -P-c -P-b -P-u -rLL=78n "$top/man/$page.1"
-  done
+# A package's README text, written for its system.
+readme_text() {  # readme_text SYSTEM
+  python3 "$top/scripts/codes.py" package "$1" "$version"
 }
-
-with_crlf() { sed 's/$/\r/'; }
+python3 "$top/scripts/codes.py" check-packages || { echo "release.sh: a README text breaks its system's rules" >&2; exit 1; }
 
 # 1. The static Linux programs: musl, or no release.
 configure_and_build static
@@ -66,7 +70,7 @@ grep -q '^UPGRADE_MUSL_SPECS:.*musl-gcc.specs' "$build/static/CMakeCache.txt" ||
   { echo "release.sh: musl is not installed (Debian: musl-tools)" >&2; exit 1; }
 linux=$build/stage/$name-linux-x86_64
 cmake --install "$build/static" --prefix "$linux" --strip >/dev/null
-cp "$top/README.md" "$linux/"
+readme_text linux >"$linux/README"
 normalize "$linux"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   -C "$build/stage" -cf - "$(basename "$linux")" | gzip -9n >"$dist/$name-linux-x86_64.tar.gz"
@@ -81,23 +85,26 @@ configure_and_build windows
 windows=$build/stage/windows
 cmake --install "$build/windows" --prefix "$build/windows/install" --strip >/dev/null
 mkdir -p "$windows"
-cp "$build/windows/install/bin/upgrade121.exe" "$build/windows/install/bin/upgradeold.exe" "$windows/"
-{ sed "s/@VERSION@/$version/" "$top/packaging/README-windows.txt"; manual_text; } | with_crlf >"$windows/README.TXT"
+for program in palvorin-upgrade upgrade121 upgradeold; do
+  cp "$build/windows/install/bin/$program.exe" "$windows/"
+done
+readme_text windows >"$windows/README.TXT"
 zip_folder "$windows" "$dist/$name-win64.zip"
 
 # 4. DOS: flat .COM files, and a README.TXT that DOS reads: an 8.3 name,
-# plain ASCII, lines of at most 80 characters, CR LF.
+# plain ASCII, lines of at most 80 characters, CR LF (checked above).
 configure_and_build dos
 dos=$build/stage/dos
 mkdir -p "$dos"
-cp "$build/dos/UPGRD121.COM" "$build/dos/UPGRDOLD.COM" "$dos/"
-{ sed "s/@VERSION@/$version/" "$top/packaging/README-dos.txt"; manual_text; } | with_crlf >"$dos/README.TXT"
-if LC_ALL=C grep -q -P '[^\x00-\x7F]' "$dos/README.TXT" || awk 'length($0) > 81 { bad = 1 } END { exit !bad }' "$dos/README.TXT"; then
-  echo "release.sh: the DOS README.TXT has characters beyond ASCII or lines over 80 characters" >&2
-  exit 1
-fi
+cp "$build/dos/PVUPGRD.COM" "$build/dos/UPGRD121.COM" "$build/dos/UPGRDOLD.COM" "$dos/"
+readme_text dos >"$dos/README.TXT"
 zip_folder "$dos" "$dist/$name-dos.zip"
 
-(cd "$dist" && sha256sum -- *.deb *.tar.gz *.zip >SHA256SUMS)
+# 5. The page in one file: the programs in WebAssembly, the scripts and the
+# module inline, for any browser, offline.
+bash "$top/scripts/build-web.sh" >/dev/null
+cp "$top/web/palvorin-upgrade.html" "$dist/$name.html"
+
+(cd "$dist" && sha256sum -- *.deb *.tar.gz *.zip *.html >SHA256SUMS)
 echo "release $version in $dist (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
 (cd "$dist" && ls -l --time-style=+ | tail -n +2 && cat SHA256SUMS)

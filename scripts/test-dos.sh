@@ -24,6 +24,18 @@ cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$e2e_build" -j 2 --target e2e_runner
 ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2 --no-tests=error
 
+# DOSBox run as root opens a read-only host file for writing all the same:
+# the cases with read-only files run again as nobody, where DOSBox refuses.
+if [[ $(id -u) -eq 0 ]]; then
+  as_nobody=$(mktemp -d)
+  trap 'rm -rf "$as_nobody"' EXIT
+  chown nobody "$as_nobody"
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    env HOME="$as_nobody" TMPDIR="$as_nobody" \
+    "$e2e_build/tests/e2e/e2e_runner" --program-dir "$dos_build" --launcher "$top/hosts/dos/dosbox-run.sh" \
+    --skip-list "$top/tests/e2e/skip-dos.txt" --gtest_filter='All/CaseFile.Run/*read_only*' --gtest_brief=1
+fi
+
 echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"
 grep -v -e '^#' -e '^[[:space:]]*$' "$top/tests/e2e/skip-dos.txt" | while read -r name reason; do
   if [ -f "$top/tests/e2e/cases/$name.case" ]; then echo "  $name: $reason"; fi

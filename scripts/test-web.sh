@@ -16,11 +16,15 @@ rm -rf build-web/artifacts
 bash scripts/build-web.sh
 # The native programs (the browser tests compare with them) and the e2e runner.
 cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j 2 --target e2e_runner upgrade121 upgradeold
+cmake --build build-web -j 2 --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 
 echo "== end-to-end cases on the wasm build in Node"
 build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
-  --upgrade121 upgrade121 --upgradeold upgradeold --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
+  --upgrade121 upgrade121 --upgradeold upgradeold --palvorin-upgrade palvorin-upgrade \
+  --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
+
+echo "== the module's layout check against the native palvorin-upgrade"
+node web/tests/layout.test.mjs build-web/palvorin-upgrade/palvorin-upgrade
 
 node web/single-page.mjs build-web/palvorin-upgrade.html
 

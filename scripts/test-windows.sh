@@ -19,7 +19,7 @@ cmake --install "$windows_build" --prefix "$windows_build/install" >/dev/null
 programs=$windows_build/install/bin
 
 # 64-bit programs that need no DLL beyond the system's.
-for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe; do
+for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"/palvorin-upgrade.exe; do
   x86_64-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-x86-64' ||
     { echo "$program is not an x86-64 program"; exit 1; }
   dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
@@ -32,7 +32,7 @@ cmake -S "$top" -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release \
   -DUPGRADE_E2E_PROGRAM_DIR="$programs" \
   "-DUPGRADE_E2E_LAUNCHER=env;WINEDEBUG=-all;wine" \
   -DUPGRADE_E2E_SKIP_LIST="$top/tests/e2e/skip-windows.txt"
-cmake --build "$e2e_build" -j 2 --target e2e_runner upgrade121 upgradeold
+cmake --build "$e2e_build" -j 2 --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 ctest --test-dir "$e2e_build" -R '^e2e\.' --output-on-failure -j 2
 
 # As root, Wine lets a read-only file be changed: the host's read-only tests
@@ -54,6 +54,6 @@ if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
 fi
 
 echo "Windows programs (stripped):"
-for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe; do
+for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"/palvorin-upgrade.exe; do
   echo "  $(basename "$program"): $(stat -c %s "$program") bytes"
 done

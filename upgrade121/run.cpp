@@ -25,7 +25,7 @@ const char* true_or_false(bool flag) { return flag ? "True" : "False"; }
 
 }  // namespace
 
-void run_upgrade121() {
+void convert_121_to_sectioned() {
   using namespace layout121;
   // 1, 2. Keep the 121 files under their backup names.
   CHECK(1, 1, rename_file(kSettingsFileName, kSettingsBackupName));
@@ -66,7 +66,12 @@ void run_upgrade121() {
   CHECK(11, 2, sectioned.write_line({"[Page 1]"}));
   // 12.
   write_phone_book_section(sectioned);
-  // 13, 14.
+  // 13.
   CHECK(13, 1, sectioned.close());
+}
+
+void run_upgrade121() {
+  convert_121_to_sectioned();
+  // 14.
   normal_end();
 }

@@ -11,6 +11,10 @@ constexpr uint16_t kUpgrade121Segment = 0x0121;
 // program, by the normal end or by an error stop.
 [[noreturn]] void run_upgrade121();
 
+// The run up to its normal end: returns with every file closed; an error stop
+// ends the program.
+void convert_121_to_sectioned();
+
 // Writes the entry lines of the phone book backup under "[Page 1]".
 void write_phone_book_section(TextFile& sectioned);
 

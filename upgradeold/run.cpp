@@ -29,7 +29,7 @@ String255 line;           // the line last read
 
 }  // namespace
 
-void run_upgradeold() {
+void convert_old_to_121() {
   using namespace layout121;
   // 1 to 3.
   CHECK(1, 1, rename_file(kSettingsFileName, kOldSettingsBackupName));
@@ -63,8 +63,13 @@ void run_upgradeold() {
     CHECK(11, 4, phone_book.write_byte(0));
     for (unsigned i = 0; i < line.length; ++i) CHECK(11, 5, phone_book.write_byte(line.chars[i]));
   }
-  // 12, 13.
+  // 12.
   CHECK(12, 1, old_phone_book.close());
   CHECK(12, 2, phone_book.close());
+}
+
+void run_upgradeold() {
+  convert_old_to_121();
+  // 13.
   normal_end();
 }

@@ -9,5 +9,9 @@ constexpr uint16_t kUpgradeOldSegment = 0x01D0;
 // the normal end or by an error stop.
 [[noreturn]] void run_upgradeold();
 
+// The run up to its normal end: returns with every file closed; an error stop
+// ends the program.
+void convert_old_to_121();
+
 constexpr char kOldSettingsBackupName[] = "PV_OLD.INI";
 constexpr char kOldPhoneBookBackupName[] = "PV_OLD.DAT";

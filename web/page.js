@@ -4,6 +4,7 @@
 // changed: the programs run on copies in memory.
 import { isUsedName, loadPrograms, NoRoom } from './upgrade.mjs';
 import { downloadZip } from './lib/client-zip.js';
+// What each code means and what to do, written from docs/codes.txt.
 import { CODES } from './codes.js';
 
 // index.html tells the user when this script never ran (as from file://).
@@ -20,7 +21,6 @@ const element = (tag, properties = {}, ...children) => {
   return made;
 };
 const sameName = (a, b) => a.toUpperCase() === b.toUpperCase();
-const find = (files, name) => files.find((f) => f.name === name) ?? files.find((f) => sameName(f.name, name));
 const listed = (names) => names.join(', ');
 
 // The page in one file (web/single-page.mjs) carries the module inline.
@@ -144,7 +144,11 @@ function showChosen() {
   $('convert').disabled = !chain;
 }
 
-// { layout: 'old', '121', 'sectioned', 'unknown' or a state of the page, text }.
+// What check_layout() finds, by its number.
+const LAYOUTS = [undefined, 'old', '121', 'sectioned', 'unknown'];
+
+// { layout: 'old', '121', 'sectioned', 'unknown' or a state of the page, text }:
+// the core's layout check and its sentence, less the program's name before it.
 function findLayout(files, somethingLeftOut) {
   if (!programs) return { layout: 'loading', text: 'Loading the programs…' };
   if (files.length === 0) {
@@ -153,26 +157,12 @@ function findLayout(files, somethingLeftOut) {
       : { layout: 'none', text: 'No files chosen yet.' };
   }
   try {
-    return programs.checksLayout ? programs.checkLayout(files) : guessLayout(files);
+    const { layout, text } = programs.layoutOf(files);
+    return { layout: LAYOUTS[layout] ?? 'unknown', text: text.replace(/^palvorin-upgrade: /, '') };
   } catch (error) {
     if (!(error instanceof NoRoom)) throw error;
     return { layout: 'too-large', text: 'These files are too large for this page (1 MiB together at most): run the programs on the computer instead.' };
   }
-}
-
-// For a module without the core's layout check: a sectioned settings file
-// starts a section, a 121 phone book is binary (its slots hold zero bytes), an
-// old one is text.
-function guessLayout(files) {
-  programs.put(files);  // the same test of room as a run
-  const settings = find(files, SETTINGS);
-  const book = find(files, PHONE_BOOK);
-  if (!settings || settings.directory) return { layout: 'unknown', text: `No ${SETTINGS} among the files: the layout cannot be told.` };
-  if (settings.bytes[0] === 0x5b) return { layout: 'sectioned', text: `${SETTINGS} is already in the sectioned layout: there is nothing to convert.` };
-  if (!book || book.directory) return { layout: 'unknown', text: `No ${PHONE_BOOK} among the files: the layout cannot be told.` };
-  return book.bytes.includes(0)
-    ? { layout: '121', text: 'These files are in the 121 layout.' }
-    : { layout: 'old', text: 'These files are in the old layout.' };
 }
 
 // ---- The result

@@ -2,8 +2,10 @@
 // Runs one program of upgrade.wasm on the current directory as the native
 // programs run: the directory's files in, the files the program leaves out,
 // its stop message on standard output, its code as the exit status.
-//   node web/run-wasm.mjs PROGRAM       PROGRAM: upgrade121 or upgradeold (or a
-//                                       path ending in that name)
+//   node web/run-wasm.mjs PROGRAM [ARGUMENT]...
+//                                       PROGRAM: upgrade121, upgradeold or
+//                                       palvorin-upgrade (or a path ending in
+//                                       that name); arguments for the last
 // A file with no write permission bit goes in read-only; a directory goes in
 // as an empty directory. A file size limit (RLIMIT_FSIZE) applies to the
 // program's writes. UPGRADE_WASM names another module than the one beside
@@ -78,7 +80,7 @@ function writeFolder(before, after) {
 
 const programs = await loadPrograms(fs.readFileSync(wasmPath));
 const before = readFolder();
-const result = programs.run(program, before, { fileSizeLimit: fileSizeLimit() });
+const result = programs.run(program, before, { fileSizeLimit: fileSizeLimit(), arguments: process.argv.slice(3) });
 writeFolder(before, result.files);
 fs.writeSync(1, result.outputBytes);
 process.exitCode = result.status;

@@ -4,16 +4,16 @@
 //
 // A file is { name, bytes (Uint8Array), readOnly, directory }.
 
-export const PROGRAMS = ['upgradeold', 'upgrade121'];
+export const PROGRAMS = ['upgradeold', 'upgrade121', 'palvorin-upgrade'];
+
+// The module's export of each program.
+const EXPORTS = { upgradeold: 'upgradeold', upgrade121: 'upgrade121', 'palvorin-upgrade': 'palvorin_upgrade' };
 
 // The files a conversion reads or makes: the dialer's two files and the
 // backups of both programs (an earlier run's backups stop a run, so they go
 // in too). Names are found in any case, as the programs find them.
 export const USED_NAMES = ['PALVORIN.INI', 'PALVORIN.DAT', 'PV_OLD.INI', 'PV_OLD.DAT', 'PV_121.INI', 'PV_121.DAT'];
 export const isUsedName = (name) => USED_NAMES.includes(name.toUpperCase());
-
-// What check_layout() finds, by its number.
-const LAYOUTS = [undefined, 'old', '121', 'sectioned', 'unknown'];
 
 // The files do not fit the module's memory (its disk of 1 MiB, 32 entries).
 export class NoRoom extends Error {}
@@ -61,8 +61,20 @@ export class Programs {
     buffer[encoded.length] = 0;
   }
 
+  // The layout of the files, as palvorin-upgrade tells it, changing nothing:
+  // layout 1 old, 2 121, 3 already sectioned, 4 cannot tell; text, the line
+  // palvorin-upgrade prints first for them (without its line end).
+  layoutOf(files) {
+    const e = this.exports;
+    this.putFiles(files);
+    const layout = e.check_layout();
+    const address = e.layout_text();
+    const bytes = new Uint8Array(e.memory.buffer, address, e.memory.buffer.byteLength - address);
+    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+  }
+
   // Starts afresh with these files and nothing else.
-  put(files) {
+  putFiles(files) {
     const e = this.exports;
     e.reset();
     for (const file of files) {
@@ -77,34 +89,22 @@ export class Programs {
     }
   }
 
-  // Whether the module tells the layout (modules built before it could not).
-  get checksLayout() {
-    return typeof this.exports.check_layout === 'function' && typeof this.exports.layout_text === 'function';
-  }
-
-  // The core's layout check on the files: { layout: 'old', '121', 'sectioned'
-  // or 'unknown', text: the sentence the check gives for it }. Changes nothing.
-  checkLayout(files) {
-    const e = this.exports;
-    this.put(files);
-    const layout = LAYOUTS[e.check_layout()] ?? 'unknown';
-    const address = e.layout_text();
-    const bytes = new Uint8Array(e.memory.buffer, address);
-    // The line as palvorin-upgrade prints it, less the program's name before it.
-    const text = decoder.decode(bytes.subarray(0, bytes.indexOf(0))).replace(/^palvorin-upgrade: /, '');
-    return { layout, text };
-  }
-
   // Runs one program on the files; options.fileSizeLimit, in bytes, makes a
-  // write beyond it fail as on a full disk.
+  // write beyond it fail as on a full disk; options.arguments (palvorin-upgrade
+  // only) are its command line's words.
   run(program, files, options = {}) {
     if (!PROGRAMS.includes(program)) throw new Error(`no such program: ${program}`);
     const e = this.exports;
-    this.put(files);
+    this.putFiles(files);
     if (options.fileSizeLimit !== undefined) e.limit_file_size(options.fileSizeLimit);
+    for (const argument of options.arguments ?? []) {
+      if (program !== 'palvorin-upgrade') throw new Error(`${program} takes no arguments`);
+      this.setName(argument);
+      if (!e.add_argument()) throw new Error('too many arguments');
+    }
     let status;
     try {
-      e[program]();
+      e[EXPORTS[program]]();
       throw new Error(`${program} returned instead of ending`);
     } catch (end) {
       if (!(end instanceof ProgramEnd)) throw end;

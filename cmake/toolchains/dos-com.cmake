@@ -1,4 +1,5 @@
-# The DOS programs: flat 16-bit .COM files (UPGRD121.COM, UPGRDOLD.COM) made by
+# The DOS programs: flat 16-bit .COM files (UPGRD121.COM, UPGRDOLD.COM,
+# PVUPGRD.COM) made by
 # the machine's own GCC in -m16 mode (Debian: gcc-multilib, g++-multilib).
 #
 #   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/dos-com.cmake
@@ -19,9 +20,13 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fc
 # Real mode: no unwind tables, 4-byte stack alignment is enough, and no loop
 # may become a call of the very memset or memcpy that the runtime defines.
 # Arguments in registers make the programs about a tenth smaller; every
-# function linked is compiled here, so all agree on it.
+# function linked is compiled here, so all agree on it. No frame pointer
+# (GCC keeps one in -m16 mode unless told): another 5 to 7 percent, which
+# PVUPGRD.COM, holding both conversions, needs to stay within 10 KiB. EBP
+# stays callee-saved, and the interrupt stubs keep it. Data aligned as the
+# ABI asks, not to 32 bytes for vector loads that 16-bit code never makes.
 string(APPEND dos_flags " -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
-string(APPEND dos_flags " -mregparm=3")
+string(APPEND dos_flags " -mregparm=3 -fomit-frame-pointer -malign-data=abi")
 string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")

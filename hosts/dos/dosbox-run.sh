@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs one DOS program in DOSBox, headless, on the current directory:
 #
-#   dosbox-run.sh PROGRAM
+#   dosbox-run.sh PROGRAM [ARGUMENT]...
 #
 # The current directory is drive C: and the program's current directory. The
 # program's standard output is passed through unchanged and the script ends
-# with the program's exit status (its ERRORLEVEL). DOS_PROGRAM_ARGUMENTS, when
-# set, is the program's command line. 125 means DOSBox did not run the program.
+# with the program's exit status (its ERRORLEVEL). The program's command line
+# is DOS_PROGRAM_ARGUMENTS, when set, then the ARGUMENTs, joined by spaces. 125 means DOSBox did not run the program.
 #
 # DOSBox always exits 0 and only says "Illegal command" for a program it cannot
 # find, so the batch file that runs the program records the ERRORLEVEL in a
@@ -14,11 +14,14 @@
 # (a temporary directory), out of the program's sight.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 PROGRAM" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PROGRAM [ARGUMENT]..." >&2
   exit 125
 fi
 program=$1
+shift
+command_line=${DOS_PROGRAM_ARGUMENTS:-}
+for argument in "$@"; do command_line+="${command_line:+ }$argument"; done
 if [ ! -f "$program" ]; then
   echo "$0: no program $program" >&2
   exit 125
@@ -33,7 +36,7 @@ cp "$program" "$work/$name"
 # IF is false, so each line appends.
 {
   printf '@ECHO OFF\r\n'
-  printf 'D:\\%s %s >D:\\OUTPUT.TXT\r\n' "$name" "${DOS_PROGRAM_ARGUMENTS:-}"
+  printf 'D:\\%s %s >D:\\OUTPUT.TXT\r\n' "$name" "$command_line"
   for status in $(seq 0 254); do
     printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>D:\\STATUS.TXT\r\n' "$status" $((status + 1)) "$status"
   done

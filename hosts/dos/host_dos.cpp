@@ -165,11 +165,8 @@ Code seek(HostHandle handle, uint32_t offset) {
 
 Code close(HostHandle handle) { return request(0x3E00, handle_word(handle), 0, 0, nullptr); }
 
-// DOS refuses a new name that exists with 5. The old name is looked up first
-// (by its attributes), so that a missing one is 2 on every DOS, emulators too.
+// DOS refuses a new name that exists with 5, and a missing old name with 2.
 Code rename(const char* old_name, const char* new_name) {
-  Code code = request(0x4300, 0, 0, offset_of(old_name), nullptr);
-  if (code != kSuccess) return code;
   DosRegisters registers{.ax = 0x5600, .dx = offset_of(old_name), .di = offset_of(new_name)};
   return dos_request(registers);
 }

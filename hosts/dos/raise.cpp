@@ -4,8 +4,8 @@
 // with the registers the real event would give. Its command line says which:
 //
 //   23 N          Ctrl-C during file request N (counted from 1)
-//   1B N          Ctrl-Break before file request N; a key waits in the keyboard
-//                 buffer from then on
+//   1B N          Ctrl-Break before file request N; three keys wait in the
+//                 keyboard buffer from then on
 //   24 N DEVICE   a critical error with device error number DEVICE (decimal)
 //                 during file request N; after the handler's answer "fail",
 //                 the request fails with error 83, as DOS fails it
@@ -148,8 +148,13 @@ bool raise_event(DosRegisters& request) {
       return false;
     }
     case Event::ctrl_break: {
-      DosRegisters key{.ax = 0x0500, .cx = 0x1E61};  // a keystroke ("a") waiting
-      real_interrupt(0x16, key);
+      // Keys typed ahead ("abc"): every one must be gone at the end, not only
+      // the first.
+      static const uint16_t kTypedAhead[] = {0x1E61, 0x3062, 0x2E63};
+      for (uint16_t keystroke : kTypedAhead) {
+        DosRegisters key{.ax = 0x0500, .cx = keystroke};
+        real_interrupt(0x16, key);
+      }
       DosRegisters interrupted = request;
       dos_raise(dos_int1b, interrupted);
       return false;

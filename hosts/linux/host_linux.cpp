@@ -306,6 +306,9 @@ void start() {
   open_standard_descriptors();
   handle_signal(SIGINT, on_ctrl_c, 0);
   handle_signal(SIGQUIT, on_ctrl_break, SA_RESTART);
+  // A write past a file size limit then fails like one on a full disk, and the
+  // run stops with its code at the write's place instead of being killed.
+  handle_signal(SIGXFSZ, SIG_IGN, 0);
 }
 
 void write_all_to(int fd, const char* bytes, unsigned count) {

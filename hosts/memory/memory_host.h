@@ -25,7 +25,7 @@ constexpr unsigned kMaxEntries = 32;                 // files and directories
 constexpr unsigned kNameSize = 256;                  // with the closing zero
 constexpr uint32_t kDiskSize = 1024 * 1024;          // the bytes of all files together
 constexpr unsigned kOpenLimit = 15;                  // the next open fails with 4
-constexpr unsigned kOutputSize = 256;                // standard output kept; more is dropped
+constexpr unsigned kOutputSize = 1024;               // standard output kept; more is dropped
 
 struct Entry {
   char name[kNameSize];

@@ -1,13 +1,17 @@
-// The WebAssembly module: both programs on the memory host, for the page and
-// for the launcher in JavaScript. The caller puts the files in (the name goes
-// to name_buffer first), calls upgradeold or upgrade121, and reads the files
-// and standard output back. A program ends through host->exit, which calls
+// The WebAssembly module: the three programs on the memory host, for the page
+// and for the launcher in JavaScript. The caller puts the files in (the name
+// goes to name_buffer first), calls upgradeold, upgrade121 or
+// palvorin_upgrade, and reads the files and standard output back.
+// check_layout and layout_text tell the layout of the files put in, as
+// palvorin-upgrade does, and change nothing. A program ends through host->exit, which calls
 // the imported host.leave_program(status): it throws a JavaScript exception,
 // which unwinds the program's frames back to the caller of the export.
 
 #include <stdint.h>
 
+#include "layout_check.h"
 #include "memory_host.h"
+#include "palvorin_upgrade.h"
 #include "upgrade121.h"
 #include "upgradeold.h"
 
@@ -23,6 +27,14 @@ namespace {
 
 char name_buffer[memory_host::kNameSize];
 
+// The arguments palvorin_upgrade runs with: none unless add_argument put some.
+constexpr unsigned kMaxArguments = 4;
+char arguments[kMaxArguments][memory_host::kNameSize];
+const char* argument_list[kMaxArguments];
+unsigned argument_count = 0;
+
+char layout_line[kFindingLineSize];
+
 enum EntryFlags : unsigned { kReadOnly = 1, kDirectory = 2 };
 
 }  // namespace
@@ -33,7 +45,22 @@ __attribute__((export_name("name_buffer"))) char* export_name_buffer() { return 
 
 __attribute__((export_name("name_size"))) unsigned export_name_size() { return memory_host::kNameSize; }
 
-__attribute__((export_name("reset"))) void export_reset() { memory_host::reset(); }
+__attribute__((export_name("reset"))) void export_reset() {
+  memory_host::reset();
+  argument_count = 0;
+}
+
+// Adds the text in name_buffer to the arguments of the next palvorin_upgrade;
+// false when there are kMaxArguments already.
+__attribute__((export_name("add_argument"))) bool export_add_argument() {
+  if (argument_count == kMaxArguments) return false;
+  char* argument = arguments[argument_count];
+  for (unsigned i = 0; i < memory_host::kNameSize; ++i) argument[i] = name_buffer[i];
+  argument[memory_host::kNameSize - 1] = 0;
+  argument_list[argument_count] = argument;
+  ++argument_count;
+  return true;
+}
 
 // Where the file's bytes go, or 0 when there is no room.
 __attribute__((export_name("put_file"))) unsigned char* export_put_file(uint32_t size, unsigned flags) {
@@ -79,6 +106,24 @@ __attribute__((export_name("upgradeold"))) void export_upgradeold() {
   memory_host::begin_program();
   host->start();
   run_upgradeold();
+}
+
+__attribute__((export_name("palvorin_upgrade"))) void export_palvorin_upgrade() {
+  memory_host::begin_program();
+  host->start();
+  run_palvorin_upgrade(argument_count, argument_list);
+}
+
+// 1 old layout, 2 121 layout, 3 already sectioned, 4 cannot tell.
+__attribute__((export_name("check_layout"))) int export_check_layout() {
+  return static_cast<int>(check_layout().layout);
+}
+
+// The line palvorin-upgrade writes first when run on these files: what it
+// found and what it does, or why it cannot tell; 7-bit ASCII, no line end.
+__attribute__((export_name("layout_text"))) const char* export_layout_text() {
+  finding_line(check_layout(), Request::convert, layout_line);
+  return layout_line;
 }
 
 }  // extern "C"

@@ -24,6 +24,9 @@ WindowsSystemCalls windows_system_calls = {
     .set_error_mode = SetErrorMode,
     .set_console_ctrl_handler = SetConsoleCtrlHandler,
     .flush_console_input = FlushConsoleInputBuffer,
+    .get_console_mode = GetConsoleMode,
+    .get_console_process_list = GetConsoleProcessList,
+    .read_console_input = ReadConsoleInputA,
     .exit_process = exit_process_call,
 };
 
@@ -180,15 +183,67 @@ void show_break_end() {
   }
 }
 
-void end_process(int status) { sys.exit_process(static_cast<UINT>(status)); }
+// Set while the program waits for the key that closes its own window.
+volatile LONG waiting_for_key = 0;
+volatile LONG waiting_status = 0;
+
+// In a console window of its own (started from Explorer), which closes when
+// the program ends, the program says how it ended and waits for a key, so
+// that its messages can be read. Never when the console is shared (cmd,
+// PowerShell, a script) or not there, or standard input or output is
+// redirected. A failed read of the keyboard ends the wait.
+void keep_own_window_open(UINT status) {
+  if (!console_is_own()) return;
+  char stopped[] = "The program stopped with code 000.";
+  stopped[30] = static_cast<char>('0' + status / 100 % 10);
+  stopped[31] = static_cast<char>('0' + status / 10 % 10);
+  stopped[32] = static_cast<char>('0' + status % 10);
+  const char* how = status == kSuccess             ? "The program ended without error."
+                    : status == kKeyboardInterrupt ? "The program was interrupted."
+                                                   : stopped;
+  HANDLE screen = sys.get_std_handle(STD_OUTPUT_HANDLE);
+  write_all_to(screen, "\r\n", 2);
+  write_all_to(screen, how, static_cast<unsigned>(lstrlenA(how)));
+  static const char kPressAnyKey[] = "\r\nPress any key to close this window.";
+  write_all_to(screen, kPressAnyKey, sizeof kPressAnyKey - 1);
+  HANDLE keyboard = sys.get_std_handle(STD_INPUT_HANDLE);
+  sys.flush_console_input(keyboard);  // keys pressed during the run do not count
+  InterlockedExchange(&waiting_status, static_cast<LONG>(status));
+  InterlockedExchange(&waiting_for_key, 1);
+  INPUT_RECORD record;
+  DWORD count = 0;
+  while (sys.read_console_input(keyboard, &record, 1, &count) && count == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  InterlockedExchange(&waiting_for_key, 0);
+}
+
+void end_process(int status) {
+  keep_own_window_open(static_cast<UINT>(status));
+  sys.exit_process(static_cast<UINT>(status));
+}
 
 }  // namespace
+
+bool console_is_own() {
+  DWORD mode = 0;
+  if (!sys.get_console_mode(sys.get_std_handle(STD_OUTPUT_HANDLE), &mode)) return false;
+  if (!sys.get_console_mode(sys.get_std_handle(STD_INPUT_HANDLE), &mode)) return false;
+  DWORD processes[2] = {};
+  return sys.get_console_process_list(processes, 2) == 1;
+}
 
 // Runs on a thread of its own that Windows starts for the event.
 BOOL WINAPI on_console_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      sys.exit_process(kKeyboardInterrupt);
+      // While the program waits for the key that closes its window, Ctrl-C
+      // closes it as a key would.
+      if (waiting_for_key != 0) {
+        sys.exit_process(static_cast<UINT>(waiting_status));
+      } else {
+        end_process(kKeyboardInterrupt);
+      }
       return TRUE;
     case CTRL_BREAK_EVENT:
       InterlockedExchange(&break_pressed, 1);

@@ -19,6 +19,9 @@ struct WindowsSystemCalls {
   UINT(WINAPI* set_error_mode)(UINT mode);
   BOOL(WINAPI* set_console_ctrl_handler)(PHANDLER_ROUTINE handler, BOOL add);
   BOOL(WINAPI* flush_console_input)(HANDLE console_input);
+  BOOL(WINAPI* get_console_mode)(HANDLE console, LPDWORD mode);
+  DWORD(WINAPI* get_console_process_list)(LPDWORD processes, DWORD count);
+  BOOL(WINAPI* read_console_input)(HANDLE console_input, PINPUT_RECORD records, DWORD count, LPDWORD read);
   void(WINAPI* exit_process)(UINT status);
 };
 
@@ -29,6 +32,11 @@ extern const Host windows_host;
 // access denied (5) when making a name.
 enum class WindowsRequest { name, read, write };
 Code code_for_windows_error(DWORD error, WindowsRequest request);
+
+// Whether the program has a console window of its own, made for it alone as
+// when it is started from Explorer: standard input and output are that
+// console, and no other process uses it.
+bool console_is_own();
 
 // The console control handler that `start` installs: Ctrl-C ends the program
 // at once with 255, Ctrl-Break is only noted. True for the events it handles.

@@ -230,14 +230,20 @@ Block parse_file_directive(const std::vector<Token>& tokens, bool expected, int 
   return block;
 }
 
-// "run PROGRAM -> ok", "-> stop CODE [at CHECK]" or "-> exit N output TERMS".
-ProgramRun parse_run(const std::vector<Token>& tokens, int line) {
-  if (tokens.size() < 4 || tokens[1].quoted || tokens[2].text != "->" || tokens[3].quoted) {
-    throw CaseError("run needs: run PROGRAM -> ok | stop CODE [at CHECK] | exit N output \"...\"");
+// "run PROGRAM [ARGUMENT]... -> ok", "-> stop CODE [at CHECK]" or "-> exit N
+// output TERMS".
+ProgramRun parse_run(std::vector<Token> tokens, int line) {
+  std::size_t arrow = 2;
+  while (arrow < tokens.size() && (tokens[arrow].quoted || tokens[arrow].text != "->")) ++arrow;
+  if (tokens.size() < 2 || tokens[1].quoted || arrow + 1 >= tokens.size() || tokens[arrow + 1].quoted) {
+    throw CaseError("run needs: run PROGRAM [ARGUMENT]... -> ok | stop CODE [at CHECK] | exit N output \"...\"");
   }
   ProgramRun run;
   run.program = tokens[1].text;
   run.line = line;
+  for (std::size_t i = 2; i < arrow; ++i) run.arguments.push_back(tokens[i].text);
+  // The outcome's words from index 2 on, as for a run without arguments.
+  tokens.erase(tokens.begin() + 2, tokens.begin() + static_cast<std::ptrdiff_t>(arrow));
   const std::string& outcome = tokens[3].text;
   if (outcome == "ok" && tokens.size() == 4) return run;
   if (outcome == "stop" && tokens.size() >= 5) {

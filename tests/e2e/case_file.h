@@ -38,7 +38,8 @@ struct FileSpec {
 };
 
 struct ProgramRun {
-  std::string program;  // "upgrade121" or "upgradeold"
+  std::string program;  // "upgrade121", "upgradeold" or "palvorin-upgrade"
+  std::vector<std::string> arguments;  // its command line, word by word
   int exit_status = 0;
   // A stop: the output is "Runtime error NNN at SSSS:OOOO." CR LF, with the
   // exit status as NNN and any place. Otherwise `output` is the exact output.

@@ -2,12 +2,13 @@
 // temporary directory, comparing the exit status, the standard output and
 // every file left in the directory.
 //
-//   e2e_runner [--upgrade121 PROGRAM] [--upgradeold PROGRAM] [--program-dir DIR]
+//   e2e_runner [--upgrade121 PROGRAM] [--upgradeold PROGRAM]
+//              [--palvorin-upgrade PROGRAM] [--program-dir DIR]
 //              [--launcher WORD]... [--cases DIR] [--timeout SECONDS] [--keep]
 //              [--skip-list FILE]... [gtest flags]
 //
-// Each program runs as: the launcher words, then the program's path, with the
-// case's directory as its current directory and /dev/null as its standard
+// Each program runs as: the launcher words, the program's path, then the
+// arguments of the case's run line, with the case's directory as its current directory and /dev/null as its standard
 // input. A launcher (for example "wine", or a script that runs a DOS build in
 // an emulator) must run the program in its own current directory, pass the
 // program's standard output through unchanged and end with its exit status.
@@ -76,12 +77,14 @@ std::string describe(const Outcome& outcome) {
 
 // Runs the launcher words and the program in `directory`; standard input is
 // /dev/null, standard output is captured, standard error goes to ours. With a
-// file size limit, a write beyond it fails (and SIGXFSZ is ignored).
+// file size limit, a write beyond it fails: SIGXFSZ is left at its default, as
+// a shell leaves it, so a program that does not ignore it is killed.
 Outcome run_program(const fs::path& directory, const std::string& program,
-                    std::optional<std::size_t> file_size_limit) {
+                    const std::vector<std::string>& arguments, std::optional<std::size_t> file_size_limit) {
   Outcome outcome;
   std::vector<std::string> words = options.launcher;
   words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -110,8 +113,8 @@ Outcome run_program(const fs::path& directory, const std::string& program,
     if (file_size_limit) {
       struct rlimit limit = {*file_size_limit, *file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      signal(SIGXFSZ, SIG_IGN);
     }
+    signal(SIGXFSZ, SIG_DFL);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -316,7 +319,8 @@ std::vector<Outcome> run_case(const Case& test_case, const CaseDirectory& direct
     }
   }
   for (const ProgramRun& run : test_case.runs) {
-    outcomes.push_back(run_program(directory.path(), options.programs.at(run.program), test_case.file_size_limit));
+    outcomes.push_back(
+        run_program(directory.path(), options.programs.at(run.program), run.arguments, test_case.file_size_limit));
   }
   return outcomes;
 }
@@ -421,9 +425,9 @@ std::string absolute_if_path(const std::string& word) {
 }
 
 // The program of that name in `directory`: as it is, with ".exe" or ".EXE",
-// or under its DOS name of at most 8 characters (UPGRD121.COM).
+// or under its DOS name of at most 8 characters (UPGRD121.COM, PVUPGRD.COM).
 std::string program_in(const fs::path& directory, const std::string& name) {
-  std::string dos_name = "UPGRD" + name.substr(std::string("upgrade").size());
+  std::string dos_name = name == "palvorin-upgrade" ? "PVUPGRD" : "UPGRD" + name.substr(std::string("upgrade").size());
   std::transform(dos_name.begin(), dos_name.end(), dos_name.begin(), [](unsigned char c) { return std::toupper(c); });
   for (const std::string& file : {name, name + ".exe", name + ".EXE", dos_name + ".COM"}) {
     fs::path path = directory / file;
@@ -453,11 +457,11 @@ bool parse_options(int* argc, char** argv) {
   for (int i = 1; i < *argc; ++i) {
     std::string flag = argv[i];
     bool has_value = i + 1 < *argc;
-    if ((flag == "--upgrade121" || flag == "--upgradeold") && has_value) {
+    if ((flag == "--upgrade121" || flag == "--upgradeold" || flag == "--palvorin-upgrade") && has_value) {
       options.programs[flag.substr(2)] = absolute_if_path(argv[++i]);
     } else if (flag == "--program-dir" && has_value) {
       fs::path directory = argv[++i];
-      for (const char* name : {"upgrade121", "upgradeold"}) options.programs[name] = program_in(directory, name);
+      for (const char* name : {"upgrade121", "upgradeold", "palvorin-upgrade"}) options.programs[name] = program_in(directory, name);
     } else if (flag == "--launcher" && has_value) {
       options.launcher.push_back(absolute_if_path(argv[++i]));
     } else if (flag == "--cases" && has_value) {

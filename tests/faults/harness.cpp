@@ -280,8 +280,10 @@ ProgramRun::ProgramRun(Program program, const fs::path& directory, const RunOpti
     if (options.file_size_limit != RLIM_INFINITY) {
       struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      ::signal(SIGXFSZ, SIG_IGN);
     }
+    // The dispositions a shell gives a program: the programs must see to
+    // SIGXFSZ and SIGPIPE themselves.
+    ::signal(SIGXFSZ, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

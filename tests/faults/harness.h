@@ -70,7 +70,7 @@ class ScratchDir {
 };
 
 struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ at its default
   bool as_nobody = false;                  // as nobody:nogroup through setpriv, on copies of the programs
   std::string terminal;                    // the controlling terminal, if any
   int gate = -1;                           // the program starts once this descriptor reads end of file

@@ -19,6 +19,7 @@
 
 #include "case_name.h"
 #include "check.h"
+#include "documented_codes.h"
 
 namespace {
 
@@ -146,6 +147,18 @@ TEST_P(ErrorCode, MapsToTheDosCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorCode, ::testing::ValuesIn(kErrorCases), CaseName());
+
+// Every code the mapping can give has a row in the table of codes that users
+// read (docs/codes.txt), for every Windows error number up to 16,000 (the
+// system's own list ends below it) and the few above it that it names.
+TEST(DocumentedCodes, HoldEveryCodeOfTheWindowsMapping) {
+  for (WindowsRequest request : {WindowsRequest::name, WindowsRequest::read, WindowsRequest::write}) {
+    for (DWORD error = 0; error < 16000; ++error) {
+      Code code = code_for_windows_error(error, request);
+      EXPECT_TRUE(documented(code, "windows")) << "error " << error << " gives code " << int{code};
+    }
+  }
+}
 
 // --- each call failing -----------------------------------------------------
 
@@ -527,6 +540,112 @@ TEST_F(Console, CtrlBreakIsOnlyNoted) {
   windows_system_calls.exit_process = [](UINT) { ADD_FAILURE() << "ended the process"; };
   EXPECT_TRUE(on_console_control(CTRL_BREAK_EVENT));
   EXPECT_TRUE(windows_host.break_noted());
+}
+
+// --- a console window of its own --------------------------------------------
+
+// The console as the swapped calls show it: standard output is screen.txt,
+// standard input a handle of its own; the keyboard gives a mouse event, a key
+// going up and a key going down, in that order.
+struct OwnWindowCase {
+  const char* name;
+  bool output_is_console;
+  bool input_is_console;
+  DWORD processes;  // what GetConsoleProcessList reports
+  bool keyboard_fails;
+  UINT status;
+  const char* screen;  // what the window shows; nullptr: it does not wait
+};
+
+const HANDLE kKeyboard = reinterpret_cast<HANDLE>(0x1234);
+
+struct OwnWindowCalls {
+  HANDLE screen = INVALID_HANDLE_VALUE;
+  bool output_is_console = false, input_is_console = false, keyboard_fails = false;
+  DWORD processes = 0;
+  unsigned reads = 0;
+  bool flushed = false;
+  bool ctrl_c_while_waiting = false;
+  std::vector<UINT> exits;
+} own;
+
+void swap_console_for_own_window(const OwnWindowCase& c) {
+  own = {};
+  own.screen = CreateFileA("screen.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  own.output_is_console = c.output_is_console;
+  own.input_is_console = c.input_is_console;
+  own.processes = c.processes;
+  own.keyboard_fails = c.keyboard_fails;
+  windows_system_calls.get_std_handle = [](DWORD which) { return which == STD_OUTPUT_HANDLE ? own.screen : kKeyboard; };
+  windows_system_calls.get_console_mode = [](HANDLE console, LPDWORD mode) -> BOOL {
+    *mode = 0;
+    return console == own.screen ? own.output_is_console : own.input_is_console;
+  };
+  windows_system_calls.get_console_process_list = [](LPDWORD processes, DWORD count) -> DWORD {
+    for (DWORD i = 0; i < count && i < own.processes; ++i) processes[i] = 100 + i;
+    return own.processes;
+  };
+  windows_system_calls.flush_console_input = [](HANDLE input) -> BOOL {
+    EXPECT_EQ(input, kKeyboard);
+    return own.flushed = true;
+  };
+  windows_system_calls.read_console_input = [](HANDLE input, PINPUT_RECORD record, DWORD count, LPDWORD read) -> BOOL {
+    EXPECT_EQ(input, kKeyboard);
+    EXPECT_EQ(count, 1u);
+    if (own.ctrl_c_while_waiting) on_console_control(CTRL_C_EVENT);
+    if (own.keyboard_fails || own.reads >= 3) return FALSE;
+    *record = INPUT_RECORD{};
+    record->EventType = own.reads == 0 ? WORD{MOUSE_EVENT} : WORD{KEY_EVENT};
+    record->Event.KeyEvent.bKeyDown = own.reads == 2;
+    ++own.reads;
+    *read = 1;
+    return TRUE;
+  };
+  windows_system_calls.exit_process = [](UINT status) { own.exits.push_back(status); };
+}
+
+const OwnWindowCase kOwnWindowCases[] = {
+    {"normal_end", true, true, 1, false, 0, "\r\nThe program ended without error.\r\nPress any key to close this window."},
+    {"error_stop", true, true, 1, false, 5, "\r\nThe program stopped with code 005.\r\nPress any key to close this window."},
+    {"code_of_its_own", true, true, 1, false, 110,
+     "\r\nThe program stopped with code 110.\r\nPress any key to close this window."},
+    {"interrupted", true, true, 1, false, 255, "\r\nThe program was interrupted.\r\nPress any key to close this window."},
+    {"keyboard_fails", true, true, 1, true, 0, "\r\nThe program ended without error.\r\nPress any key to close this window."},
+    {"console_shared_with_cmd", true, true, 2, false, 0, nullptr},
+    {"console_shared_by_many", true, true, 5, false, 2, nullptr},
+    {"no_console", false, false, 0, false, 0, nullptr},
+    {"output_redirected", false, true, 1, false, 0, nullptr},
+    {"input_redirected", true, false, 1, false, 0, nullptr},
+};
+
+class OwnWindow : public HostTest, public ::testing::WithParamInterface<OwnWindowCase> {};
+
+TEST_P(OwnWindow, SaysHowItEndedAndWaitsForAKeyOnlyInAWindowOfItsOwn) {
+  const OwnWindowCase& c = GetParam();
+  swap_console_for_own_window(c);
+  windows_host.exit(static_cast<int>(c.status));
+  CloseHandle(own.screen);
+  EXPECT_EQ(own.exits, std::vector<UINT>{c.status});
+  EXPECT_EQ(read_file("screen.txt"), c.screen == nullptr ? "" : c.screen);
+  bool waits = c.screen != nullptr;
+  EXPECT_EQ(own.flushed, waits);
+  // Up to the key going down, or the first failed read.
+  EXPECT_EQ(own.reads, !waits || c.keyboard_fails ? 0u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnWindow, ::testing::ValuesIn(kOwnWindowCases), CaseName());
+
+class OwnWindowCtrlC : public HostTest {};
+
+TEST_F(OwnWindowCtrlC, CtrlCWaitsTooAndCtrlCWhileWaitingClosesWithTheStatus) {
+  swap_console_for_own_window(kOwnWindowCases[0]);
+  own.ctrl_c_while_waiting = true;
+  own.keyboard_fails = true;
+  EXPECT_TRUE(on_console_control(CTRL_C_EVENT));
+  CloseHandle(own.screen);
+  // Ctrl-C: said and waited; the second Ctrl-C, while waiting, closed with 255.
+  EXPECT_EQ(own.exits, (std::vector<UINT>{255, 255}));
+  EXPECT_EQ(read_file("screen.txt"), "\r\nThe program was interrupted.\r\nPress any key to close this window.");
 }
 
 // --- the end of the process ------------------------------------------------

@@ -37,12 +37,43 @@ int memcmp(const void* a, const void* b, size_t count) {
   return 0;
 }
 
+int main(int argument_count, char** arguments);
+
+// The command line, as DOS leaves it in the program segment prefix: a length
+// byte, then the characters after the program's name (com.ld).
+extern const volatile unsigned char dos_psp_command_tail[128];
+
+// main's arguments: an empty program name, then the words of a copy of the
+// command line, split at spaces and tabs. The command line itself stays as it
+// is, for the test builds (raise.cpp).
+enum { kMaxArguments = 64 };
+static char dos_command_line[128];
+static char* dos_arguments[kMaxArguments + 2];
+
+int dos_main(void) {
+  unsigned length = dos_psp_command_tail[0];
+  int count = 0;
+  dos_arguments[count++] = "";
+  for (unsigned i = 0; i < length && i < sizeof dos_command_line - 1; ++i) {
+    char character = (char)dos_psp_command_tail[i + 1];
+    if (character != ' ' && character != '\t') {
+      if ((i == 0 || dos_command_line[i - 1] == 0) && count <= kMaxArguments) {
+        dos_arguments[count++] = &dos_command_line[i];
+      }
+      dos_command_line[i] = character;
+    }
+  }
+  dos_arguments[count] = NULL;
+  return main(count, dos_arguments);
+}
+
 // The processor check comes first and uses 8086 instructions only: on an
 // 8086 or 80186 the flag bits 12 to 15 cannot be cleared, on an 80286 in real
 // mode they cannot be set. Then the compiler's assumptions are made true: the
 // direction flag clear, ESP = SP, the zeroed data zeroed and the constructors
 // run. GCC's 16-bit functions return with a 32-bit RETL, so they are called
-// with CALLL. The exit status is main's return value.
+// with CALLL. The exit status is main's return value (by way of dos_main,
+// which gives main the command line).
 __asm__(
     "  .section .text.dos_start,\"ax\",@progbits\n"
     "  .code16\n"
@@ -84,7 +115,7 @@ __asm__(
     "  addw $4, %si\n"
     "  jmp 1b\n"
     "2:\n"
-    "  calll main\n"
+    "  calll dos_main\n"
     "  movb $0x4c, %ah\n"
     "  int $0x21\n"
     "dos_not_386:\n"

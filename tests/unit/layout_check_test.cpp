@@ -1,0 +1,249 @@
+// The layout check (common/layout_check.h) on the memory host: a table of
+// inputs, every end-to-end case's given files, the bounded read, and every
+// host call failing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "case_file.h"
+#include "case_name.h"
+#include "layout_check.h"
+#include "memory_host.h"
+
+const Host* host = &memory_host::table;  // memory_host::leave_program: palvorin_upgrade_test.cpp
+
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string sample(const char* name) { return read_file(fs::path(PROJECT_SOURCE_DIR) / "samples" / name); }
+
+void put(const std::string& name, const std::string& bytes, bool read_only = false) {
+  unsigned char* at = memory_host::put_file(name.c_str(), static_cast<uint32_t>(bytes.size()), read_only);
+  ASSERT_NE(at, nullptr) << name;
+  for (size_t i = 0; i < bytes.size(); ++i) at[i] = static_cast<unsigned char>(bytes[i]);
+}
+
+// A 121 phone book of `size` bytes: each slot's length byte and 0, then
+// `text`, the rest `fill`.
+std::string book(size_t size, const std::string& text = "", char fill = 0) {
+  std::string bytes(size, fill);
+  for (size_t slot = 0; slot < 20 && 30 * slot < size; ++slot) {
+    std::string slot_bytes = std::string(1, static_cast<char>(text.size())) + '\0' + text;
+    bytes.replace(30 * slot, std::min(slot_bytes.size(), size - 30 * slot), slot_bytes, 0, size - 30 * slot);
+  }
+  return bytes;
+}
+
+std::string repeated(const std::string& line, size_t times) {
+  std::string bytes;
+  for (size_t i = 0; i < times; ++i) bytes += line;
+  return bytes;
+}
+
+constexpr char kNone[] = "(none)";       // no such file
+constexpr char kDirectory[] = "(dir)";   // a directory of that name
+
+struct Input {
+  std::string name;
+  std::string settings;    // "PALVORIN.INI"
+  std::string phone_book;  // "PALVORIN.DAT"
+  Layout layout;
+  Unknown why;
+  Code code = kSuccess;
+};
+
+void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
+
+void put_input(const std::string& name, const std::string& bytes) {
+  if (bytes == kNone) return;
+  if (bytes == kDirectory) {
+    ASSERT_TRUE(memory_host::put_directory(name.c_str()));
+    return;
+  }
+  put(name, bytes);
+}
+
+class LayoutCheck : public ::testing::TestWithParam<Input> {
+ protected:
+  void SetUp() override {
+    memory_host::reset();
+    memory_host::begin_program();
+  }
+};
+
+TEST_P(LayoutCheck, Finds) {
+  const Input& input = GetParam();
+  put_input("PALVORIN.INI", input.settings);
+  put_input("PALVORIN.DAT", input.phone_book);
+  LayoutFinding finding = check_layout();
+  EXPECT_EQ(static_cast<int>(finding.layout), static_cast<int>(input.layout));
+  EXPECT_EQ(static_cast<int>(finding.why), static_cast<int>(input.why));
+  EXPECT_EQ(finding.code, input.code);
+  EXPECT_EQ(memory_host::open_files(), 0u);
+}
+
+const std::string kOldLine1 = " 0             1            -1             3            -1 \r\n";
+const std::string k121Line1 = " 0             1            -1            -1             2             0 \r\n";
+const std::string kOldPhoneBook = "Mervi Lahtinen\r\n09 412 3377\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LayoutCheck,
+    ::testing::Values(
+        Input{"old_sample", sample("old/PALVORIN.INI"), sample("old/PALVORIN.DAT"), Layout::old_layout, Unknown::none},
+        Input{"sample_121", sample("121/PALVORIN.INI"), sample("121/PALVORIN.DAT"), Layout::layout121, Unknown::none},
+        Input{"converted_old_sample", sample("expected/old/PALVORIN.INI"), kNone, Layout::sectioned, Unknown::none},
+        Input{"converted_121_sample", sample("expected/121/PALVORIN.INI"), kNone, Layout::sectioned, Unknown::none},
+        Input{"sectioned_beside_a_phone_book", "[Settings]\r\n", sample("121/PALVORIN.DAT"), Layout::sectioned,
+              Unknown::none},
+        Input{"bracket_not_first_is_not_sectioned", " [Settings]\r\n", kNone, Layout::cannot_tell,
+              Unknown::no_phone_book},
+        Input{"old_text_of_600_bytes", kOldLine1, repeated("Twenty-eight characters here\r\n", 20),
+              Layout::old_layout, Unknown::none},
+        Input{"old_text_of_571_bytes", kOldLine1, repeated("x", 569) + "\r\n", Layout::old_layout, Unknown::none},
+        Input{"old_text_with_tab_lone_lf_ctrl_z_and_high_bytes", kOldLine1, "J\x84rvenp\x84\x84\t\n\r\n\x1a", Layout::old_layout,
+              Unknown::none},
+        Input{"empty_settings_file_old_phone_book", "", kOldPhoneBook, Layout::old_layout, Unknown::none},
+        Input{"book_121_whose_texts_look_like_text", k121Line1, book(600, std::string(28, 'A'), ' '),
+              Layout::layout121, Unknown::none},
+        Input{"book_121_of_571_bytes", k121Line1, book(571), Layout::layout121, Unknown::none},
+        Input{"book_121_of_570_bytes", k121Line1, book(570), Layout::cannot_tell, Unknown::phone_book_neither},
+        Input{"book_121_with_a_byte_1_not_zero", k121Line1, [] {
+                std::string bytes = book(587, "Posti");
+                bytes[30 * 5 + 1] = 'x';
+                return bytes;
+              }(),
+              Layout::cannot_tell, Unknown::phone_book_neither},
+        Input{"text_with_a_control_character", kOldLine1, "Name\x1b\r\n", Layout::cannot_tell,
+              Unknown::phone_book_neither},
+        Input{"empty_phone_book", kOldLine1, "", Layout::cannot_tell, Unknown::phone_book_empty},
+        Input{"no_settings_file", kNone, kOldPhoneBook, Layout::cannot_tell, Unknown::no_settings_file},
+        Input{"settings_file_is_a_directory", kDirectory, kOldPhoneBook, Layout::cannot_tell,
+              Unknown::settings_unreadable, kAccessDenied},
+        Input{"no_phone_book", kOldLine1, kNone, Layout::cannot_tell, Unknown::no_phone_book},
+        Input{"phone_book_is_a_directory", kOldLine1, kDirectory, Layout::cannot_tell,
+              Unknown::phone_book_unreadable, kAccessDenied}),
+    CaseName());
+
+// A host table that passes every call on to the memory host, notes the bytes
+// asked for, and fails the chosen call.
+struct Spy {
+  unsigned bytes_asked = 0;
+  unsigned calls = 0;
+  unsigned fail_call = 0;  // 1-based; 0 for none
+  Code code = kSuccess;
+  bool changed = false;  // a call that changes something was made
+};
+Spy spy;
+Host spy_table;
+
+// Whether this call is the one to fail.
+bool fails_now() { return ++spy.calls == spy.fail_call; }
+
+class LayoutCheckCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memory_host::reset();
+    memory_host::begin_program();
+    spy = Spy{};
+    spy_table = memory_host::table;
+    spy_table.open_for_reading = [](const char* name, HostHandle* handle) {
+      return fails_now() ? spy.code : memory_host::table.open_for_reading(name, handle);
+    };
+    spy_table.read = [](HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
+      spy.bytes_asked += count;
+      *moved = 0;
+      return fails_now() ? spy.code : memory_host::table.read(handle, buffer, count, moved);
+    };
+    spy_table.close = [](HostHandle handle) {  // closes the file, then fails
+      Code code = memory_host::table.close(handle);
+      return fails_now() ? spy.code : code;
+    };
+    spy_table.open_for_update = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
+    spy_table.create = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
+    spy_table.write = [](HostHandle, const unsigned char*, unsigned, unsigned*) {
+      return spy.changed = true, kAccessDenied;
+    };
+    spy_table.rename = [](const char*, const char*) { return spy.changed = true, kAccessDenied; };
+    host = &spy_table;
+  }
+  void TearDown() override { host = &memory_host::table; }
+};
+
+// A large phone book costs what a small one does: at most 1 byte of the
+// settings file and kPhoneBookBytesRead of the phone book are asked for.
+TEST_F(LayoutCheckCalls, ReadsABoundedNumberOfBytesAndChangesNothing) {
+  put("PALVORIN.INI", sample("121/PALVORIN.INI"));
+  put("PALVORIN.DAT", book(600) + std::string(900 * 1024, 'x'));
+  EXPECT_EQ(check_layout().layout, Layout::layout121);
+  EXPECT_EQ(spy.bytes_asked, 1 + kPhoneBookBytesRead);
+  EXPECT_FALSE(spy.changed);
+}
+
+// Each call of a run on the 121 sample failing in turn: cannot tell, with the
+// failure's code and the file it was on. Calls: open, read, close of
+// PALVORIN.INI, then open, read (until the end), close of PALVORIN.DAT.
+TEST_F(LayoutCheckCalls, EveryFailedCallIsCannotTellWithItsCode) {
+  put("PALVORIN.INI", sample("121/PALVORIN.INI"));
+  put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
+  check_layout();
+  unsigned calls = spy.calls;
+  ASSERT_GE(calls, 6u);
+  for (unsigned call = 1; call <= calls; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    spy = Spy{0, 0, call, kGeneralFailure};
+    LayoutFinding finding = check_layout();
+    EXPECT_EQ(finding.layout, Layout::cannot_tell);
+    EXPECT_EQ(finding.why, call <= 3 ? Unknown::settings_unreadable : Unknown::phone_book_unreadable);
+    EXPECT_EQ(finding.code, kGeneralFailure);
+    EXPECT_EQ(memory_host::open_files(), 0u);
+  }
+}
+
+// The given files of every end-to-end case: the check never finds the layout
+// of the other program. A case whose first run is upgrade121 is 121 or cannot
+// tell; one whose first run is upgradeold (alone or in the chain) is old or
+// cannot tell.
+TEST(LayoutCheckOnCases, NeverTheOtherProgramsLayout) {
+  unsigned checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(E2E_CASES_DIR)) {
+    if (entry.path().extension() != ".case") continue;
+    std::string error;
+    std::optional<e2e::Case> test_case = e2e::parse_case(read_file(entry.path()), &error);
+    ASSERT_TRUE(test_case) << entry.path() << ": " << error;
+    const std::string& program = test_case->runs.front().program;
+    if (program != "upgrade121" && program != "upgradeold") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    memory_host::reset();
+    memory_host::begin_program();
+    for (const e2e::FileSpec& file : test_case->given) {
+      if (file.kind == e2e::FileKind::kDirectory) {
+        ASSERT_TRUE(memory_host::put_directory(file.name.c_str()));
+      } else {
+        put(file.name, file.bytes, file.read_only);
+      }
+    }
+    Layout other = program == "upgrade121" ? Layout::old_layout : Layout::layout121;
+    Layout found = check_layout().layout;
+    EXPECT_NE(found, other);
+    EXPECT_NE(found, Layout::sectioned);
+    ++checked;
+  }
+  EXPECT_GE(checked, 60u);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// palvorin-upgrade's run in this process, on the memory host: a Ctrl-Break
+// noted during upgradeold ends the program before upgrade121 begins, as
+// upgradeold alone would end; one noted during upgrade121 ends it without the
+// closing line.
+
+#include <gtest/gtest.h>
+#include <setjmp.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "memory_host.h"
+#include "palvorin_upgrade.h"
+
+namespace {
+
+jmp_buf* exit_point = nullptr;
+
+}  // namespace
+
+[[noreturn]] void memory_host::leave_program(int) {
+  if (exit_point == nullptr) abort();
+  longjmp(*exit_point, 1);
+}
+
+namespace {
+
+std::string sample(const char* name) {
+  std::ifstream in(std::filesystem::path(PROJECT_SOURCE_DIR) / "samples" / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void put(const char* name, const std::string& bytes) {
+  unsigned char* at = memory_host::put_file(name, static_cast<uint32_t>(bytes.size()), false);
+  ASSERT_NE(at, nullptr);
+  memcpy(at, bytes.data(), bytes.size());
+}
+
+std::set<std::string> names() {
+  std::set<std::string> found;
+  for (unsigned i = 0; i < memory_host::entry_count(); ++i) found.insert(memory_host::entry(i).name);
+  return found;
+}
+
+// The break is noted at the rename of this old name to this new one; the
+// ends after a break are counted.
+const char* break_at_rename[2];
+bool break_noted = false;
+int break_ends = 0;
+Host table;
+
+int run_on_old_sample() {
+  memory_host::reset();
+  memory_host::begin_program();
+  put("PALVORIN.INI", sample("old/PALVORIN.INI"));
+  put("PALVORIN.DAT", sample("old/PALVORIN.DAT"));
+  break_noted = false;
+  break_ends = 0;
+  table = memory_host::table;
+  table.rename = [](const char* old_name, const char* new_name) {
+    if (strcmp(old_name, break_at_rename[0]) == 0 && strcmp(new_name, break_at_rename[1]) == 0) break_noted = true;
+    return memory_host::table.rename(old_name, new_name);
+  };
+  table.break_noted = [] { return break_noted; };
+  table.show_break_end = [] { ++break_ends; };
+  host = &table;
+  jmp_buf here;
+  exit_point = &here;
+  if (setjmp(here) == 0) run_palvorin_upgrade(0, nullptr);
+  exit_point = nullptr;
+  host = &memory_host::table;
+  return memory_host::exit_status();
+}
+
+const std::string kOldFinding =
+    "PALVORIN.INI and PALVORIN.DAT are in the old layout: running upgradeold, then upgrade121.\r\n";
+
+TEST(PalvorinUpgrade, CtrlBreakDuringUpgradeoldEndsBeforeUpgrade121) {
+  break_at_rename[0] = "PALVORIN.INI";  // upgradeold's first step
+  break_at_rename[1] = "PV_OLD.INI";
+  EXPECT_EQ(run_on_old_sample(), 255);
+  EXPECT_EQ(break_ends, 1);
+  EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
+  EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PALVORIN.DAT", "PV_OLD.INI", "PV_OLD.DAT"}));
+}
+
+TEST(PalvorinUpgrade, CtrlBreakDuringUpgrade121EndsAfterItWithoutTheClosingLine) {
+  break_at_rename[0] = "PALVORIN.DAT";  // upgrade121's second step
+  break_at_rename[1] = "PV_121.DAT";
+  EXPECT_EQ(run_on_old_sample(), 255);
+  EXPECT_EQ(break_ends, 1);
+  EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
+  EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_OLD.INI", "PV_OLD.DAT", "PV_121.INI", "PV_121.DAT"}));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The module's layout check (check_layout, layout_text) against the native
+// palvorin-upgrade: for each folder, the same finding and the very line the
+// native program prints first, and the folder unchanged.
+//   node web/tests/layout.test.mjs NATIVE_PALVORIN_UPGRADE [WASM]
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { loadPrograms } from '../upgrade.mjs';
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const [nativeArgument, wasm = path.join(top, 'web/upgrade.wasm')] = process.argv.slice(2);
+const native = nativeArgument && path.resolve(nativeArgument);
+if (!native) throw new Error('usage: layout.test.mjs NATIVE_PALVORIN_UPGRADE [WASM]');
+const programs = await loadPrograms(fs.readFileSync(wasm));
+
+const sample = (name) => fs.readFileSync(path.join(top, 'samples', name));
+const file = (name, bytes) => ({ name, bytes: new Uint8Array(bytes), readOnly: false, directory: false });
+const folders = {
+  old_sample: [file('PALVORIN.INI', sample('old/PALVORIN.INI')), file('PALVORIN.DAT', sample('old/PALVORIN.DAT'))],
+  sample_121_in_lower_case: [file('palvorin.ini', sample('121/PALVORIN.INI')), file('palvorin.dat', sample('121/PALVORIN.DAT'))],
+  converted: [file('PALVORIN.INI', sample('expected/121/PALVORIN.INI'))],
+  empty_folder: [],
+  no_phone_book: [file('PALVORIN.INI', sample('old/PALVORIN.INI'))],
+  empty_phone_book: [file('PALVORIN.INI', sample('old/PALVORIN.INI')), file('PALVORIN.DAT', [])],
+  neither: [file('PALVORIN.INI', sample('121/PALVORIN.INI')), file('PALVORIN.DAT', sample('121/PALVORIN.DAT').subarray(0, 570))],
+};
+const statusOf = { 1: 0, 2: 0, 3: 0, 4: 110 };
+
+for (const [name, files] of Object.entries(folders)) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'layout-'));
+  for (const f of files) fs.writeFileSync(path.join(folder, f.name), f.bytes);
+  const run = spawnSync(native, ['--check'], { cwd: folder });
+  const found = programs.layoutOf(files);
+  const firstLine = run.stdout.toString('latin1').split('\r\n')[0];
+  // --check says "would run" where a run says "running"; the rest is the same.
+  assert.equal(found.text.replace('running', 'would run') + (found.layout <= 2 ? ' Nothing was changed.' : ''),
+    firstLine, `${name}: the line`);
+  assert.equal(statusOf[found.layout], run.status, `${name}: the finding`);
+  assert.deepEqual(programs.files().map((f) => [f.name, Buffer.from(f.bytes)]), files.map((f) => [f.name, Buffer.from(f.bytes)]),
+    `${name}: the files changed`);
+  fs.rmSync(folder, { recursive: true });
+  console.log(`${name}: ${found.layout} "${found.text}"`);
+}
+console.log('layout check: the module and the native program agree');
