@@ -29,7 +29,7 @@ node web/tests/layout.test.mjs build-web/palvorin-upgrade/palvorin-upgrade
 node web/single-page.mjs build-web/palvorin-upgrade.html
 
 echo "== the page in headless Chromium"
-node web/tests/page.test.mjs build-web build-web/artifacts
+NATIVE_DIR=build-web ARTIFACT_DIR=build-web/artifacts node --test web/tests/page.test.mjs
 
 echo "== figures"
 node web/tests/bench.mjs 3
