@@ -1,167 +1,349 @@
-// The page: the chosen files go through upgrade.wasm in this browser, and the
-// folder as the programs leave it is shown and offered for download.
-import { loadPrograms } from './upgrade.mjs';
+// The page: the dialer's files, taken from what the user chooses or drops, go
+// through upgrade.wasm in this browser; a success offers the converted folder
+// and says what to do with it, a stop says why. The user's own files are never
+// changed: the programs run on copies in memory.
+import { isUsedName, loadPrograms, NoRoom } from './upgrade.mjs';
 import { downloadZip } from './lib/client-zip.js';
 // What each code means and what to do, written from docs/codes.txt.
 import { CODES } from './codes.js';
 
+// index.html tells the user when this script never ran (as from file://).
+document.documentElement.dataset.started = 'true';
+
 const SETTINGS = 'PALVORIN.INI';
 const PHONE_BOOK = 'PALVORIN.DAT';
-
+const CHAINS = { old: ['upgradeold', 'upgrade121'], 121: ['upgrade121'] };
 
 const $ = (id) => document.getElementById(id);
+const element = (tag, properties = {}, ...children) => {
+  const made = Object.assign(document.createElement(tag), properties);
+  made.append(...children);
+  return made;
+};
+const sameName = (a, b) => a.toUpperCase() === b.toUpperCase();
+const listed = (names) => names.join(', ');
+
 // The page in one file (web/single-page.mjs) carries the module inline.
 const wasmBytes = typeof PALVORIN_WASM_BASE64 === 'string'
   ? Promise.resolve(Uint8Array.from(atob(PALVORIN_WASM_BASE64), (c) => c.charCodeAt(0)))
-  : fetch('upgrade.wasm').then((r) => r.arrayBuffer());
-const programsReady = wasmBytes.then(loadPrograms);
+  : fetch('upgrade.wasm').then((r) => {
+    if (!r.ok) throw new Error(`upgrade.wasm: ${r.status} ${r.statusText}`);
+    return r.arrayBuffer();
+  });
+let programs = null;
+
+// The files taken (each { name, bytes, readOnly, directory }), what was left
+// out of the last choice or drop, and the layout found. Every change of the
+// files takes `generation` one further, and a result or a reading of files
+// begun under an earlier generation is dropped: a result shown always
+// belongs to the files shown.
 let chosen = [];
-let zipUrl = null;
-const fileUrls = [];
+let leftOut = { ignored: [], notTaken: [] };
+let finding = null;
+let generation = 0;
+const resultUrls = [];
 
-const sameName = (a, b) => a.toUpperCase() === b.toUpperCase();
-const find = (files, name) => files.find((f) => f.name === name) ?? files.find((f) => sameName(f.name, name));
+// ---- Taking files
 
-// The layout the files are in: a 121 phone book is binary (slots with zero
-// bytes), an old one is text; a sectioned settings file starts a section.
-function detectLayout(files) {
-  const settings = find(files, SETTINGS);
-  if (settings && settings.bytes[0] === 0x5b) return 'sectioned';
-  const book = find(files, PHONE_BOOK);
-  if (!book) return null;
-  return book.bytes.includes(0) ? '121' : 'old';
+// A new choice or drop begins: the result of the files before is gone at once.
+function startReading() {
+  clearResult();
+  $('found').textContent = 'Reading the files…';
+  $('found').dataset.layout = 'reading';
+  $('convert').disabled = true;
+  return ++generation;
 }
 
-async function take(fileList) {
-  // Files of a chosen folder come with their path; those in subfolders are not the dialer's.
-  const files = [...fileList].filter((f) => (f.webkitRelativePath || f.name).split('/').length <= 2);
-  const added = await Promise.all(
-    files.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()), readOnly: false, directory: false })),
-  );
+// Each item: { name, directory } and, for a file, getFile() giving its File;
+// only the files the conversion uses are ever read.
+async function take(mine, items, { replace, notTaken = [] }) {
+  const used = items.filter((item) => isUsedName(item.name));
+  const added = await Promise.all(used.map(async (item) => ({
+    name: item.name,
+    bytes: item.directory ? new Uint8Array(0) : new Uint8Array(await (await item.getFile()).arrayBuffer()),
+    readOnly: false,
+    directory: item.directory,
+  })));
+  if (mine !== generation) return;
   // Files may be chosen one at a time (as on a phone): a new one replaces one of the same name.
-  chosen = [...chosen.filter((f) => !added.some((a) => sameName(a.name, f.name))), ...added];
+  chosen = replace ? added : [...chosen.filter((f) => !added.some((a) => sameName(a.name, f.name))), ...added];
+  leftOut = { ignored: items.filter((item) => !isUsedName(item.name)).map((item) => item.name + (item.directory ? '/' : '')), notTaken };
   showChosen();
 }
 
-function showChosen() {
-  $('chosen').replaceChildren(...chosen.map((f) => Object.assign(document.createElement('li'), { textContent: `${f.name} (${f.bytes.length} bytes)` })));
-  const layout = detectLayout(chosen);
-  const words = {
-    old: 'These files are in the old layout: upgradeold, then upgrade121 will convert them.',
-    121: 'These files are in the 121 layout: upgrade121 will convert them.',
-    sectioned: 'PALVORIN.INI is already in the sectioned layout: there is nothing to convert.',
-  };
-  $('found').textContent = words[layout] ?? `No ${PHONE_BOOK} among the files: the layout cannot be told. Choose one below.`;
-  for (const radio of document.querySelectorAll('input[name=layout]')) radio.checked = radio.value === (layout === 'old' ? 'old' : '121');
-  $('convert').disabled = chosen.length === 0;
-  $('clear').hidden = chosen.length === 0;
-}
-
-function describeStop(program, status, output) {
-  const [, , meaning, todo] = CODES.find(([low, high]) => status >= low && status <= high) ?? [0, 0, 'An unknown code.', 'Report it with the whole message.'];
-  const outcome = document.createElement('div');
-  outcome.className = 'stop';
-  const lines = [
-    [ 'strong', `${program} stopped with code ${status}.` ],
-    [ 'code', output.trim() ],
-    [ 'span', meaning ],
-    [ 'span', `What to do: ${todo}` ],
-    [ 'span', 'The folder below is what the program left: every original byte is there, under its own name or its backup name.' ],
-  ];
-  for (const [tag, text] of lines) {
-    const p = document.createElement('p');
-    p.append(Object.assign(document.createElement(tag), { textContent: text }));
-    outcome.append(p);
-  }
-  return outcome;
-}
-
-function showFiles(files) {
-  for (const url of fileUrls.splice(0)) URL.revokeObjectURL(url);
-  const rows = files.map((f) => {
-    const row = document.createElement('tr');
-    const name = Object.assign(document.createElement('td'), { textContent: f.directory ? `${f.name}/` : f.name });
-    const size = Object.assign(document.createElement('td'), { textContent: f.directory ? '—' : String(f.bytes.length) });
-    const link = document.createElement('td');
-    if (!f.directory) {
-      const url = URL.createObjectURL(new Blob([f.bytes], { type: 'application/octet-stream' }));
-      fileUrls.push(url);
-      link.append(Object.assign(document.createElement('a'), { href: url, download: f.name, textContent: `Download ${f.name}` }));
+// The files of a chosen folder come with their path below the folder; a file
+// in a subfolder stands for that subfolder, which the programs would meet as a
+// folder of that name.
+function itemsOfChoice(fileList) {
+  const items = [];
+  const folders = new Set();
+  for (const file of fileList) {
+    const parts = (file.webkitRelativePath || file.name).split('/');
+    if (parts.length <= 2) items.push({ name: file.name, directory: false, getFile: async () => file });
+    else if (!folders.has(parts[1])) {
+      folders.add(parts[1]);
+      items.push({ name: parts[1], directory: true });
     }
-    row.append(name, size, link);
+  }
+  return items;
+}
+
+async function entriesOf(folder) {
+  const reader = folder.createReader();
+  const entries = [];
+  // Each call gives the next batch (Chromium: 100 at most); an empty one ends.
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) return entries;
+    entries.push(...batch);
+  }
+}
+
+const itemOfEntry = (entry) => ({
+  name: entry.name,
+  directory: entry.isDirectory,
+  getFile: () => new Promise((resolve, reject) => entry.file(resolve, reject)),
+});
+
+// One folder dropped alone is the dialer's folder; dropped files are added to
+// those chosen. Folders dropped with anything else are not read, and the page
+// says so.
+async function takeDrop(mine, entries, files) {
+  if (entries.length === 0 || entries.some((entry) => !entry)) {
+    return take(mine, [...files].map((file) => ({ name: file.name, directory: false, getFile: async () => file })), { replace: false });
+  }
+  const folders = entries.filter((entry) => entry.isDirectory);
+  if (folders.length === 1 && entries.length === 1) return take(mine, (await entriesOf(folders[0])).map(itemOfEntry), { replace: true });
+  const notTaken = folders.map((folder) => `the folder ${folder.name}`);
+  return take(mine, entries.filter((entry) => entry.isFile).map(itemOfEntry), { replace: false, notTaken });
+}
+
+// ---- The files chosen and their layout
+
+function showChosen() {
+  $('chosen').replaceChildren(...chosen.map((f) => element('li', { textContent: f.directory ? `${f.name}/ (a folder)` : `${f.name} (${f.bytes.length} bytes)` })));
+  const notes = [];
+  const { ignored, notTaken } = leftOut;
+  if (ignored.length > 0) {
+    const shown = ignored.slice(0, 3).join(', ') + (ignored.length > 3 ? ` and ${ignored.length - 3} more` : '');
+    notes.push(`Left out, as the conversion does not use ${ignored.length === 1 ? 'it' : 'them'}: ${shown}.`);
+  }
+  if (notTaken.length > 0) {
+    notes.push(`Not read: ${listed(notTaken)}. Drop a folder by itself (or only files), or use “Choose a folder…”.`);
+  }
+  $('left-out').textContent = notes.join(' ');
+  $('left-out').hidden = notes.length === 0;
+  $('clear').hidden = chosen.length === 0 && notes.length === 0;
+
+  finding = findLayout(chosen, notes.length > 0);
+  $('found').textContent = finding.text;
+  $('found').dataset.layout = finding.layout;
+  const chain = CHAINS[finding.layout];
+  $('plan').textContent = chain ? `Convert runs ${chain.join(', then ')} on copies of these files; your files stay as they are.` : '';
+  $('plan').hidden = !chain;
+  $('convert').disabled = !chain;
+}
+
+// What check_layout() finds, by its number.
+const LAYOUTS = [undefined, 'old', '121', 'sectioned', 'unknown'];
+
+// { layout: 'old', '121', 'sectioned', 'unknown' or a state of the page, text }:
+// the core's layout check and its sentence, less the program's name before it.
+function findLayout(files, somethingLeftOut) {
+  if (!programs) return { layout: 'loading', text: 'Loading the programs…' };
+  if (files.length === 0) {
+    return somethingLeftOut
+      ? { layout: 'none', text: `Neither ${SETTINGS} nor ${PHONE_BOOK} is among these files: choose the dialer's folder, or its two files.` }
+      : { layout: 'none', text: 'No files chosen yet.' };
+  }
+  try {
+    const { layout, text } = programs.layoutOf(files);
+    return { layout: LAYOUTS[layout] ?? 'unknown', text: text.replace(/^palvorin-upgrade: /, '') };
+  } catch (error) {
+    if (!(error instanceof NoRoom)) throw error;
+    return { layout: 'too-large', text: 'These files are too large for this page (1 MiB together at most): run the programs on the computer instead.' };
+  }
+}
+
+// ---- The result
+
+function clearResult() {
+  for (const url of resultUrls.splice(0)) URL.revokeObjectURL(url);
+  $('result').hidden = true;
+  $('result').dataset.ready = 'false';
+  $('outcome').replaceChildren();
+  $('result-body').replaceChildren();
+}
+
+function downloadUrl(bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  resultUrls.push(url);
+  return url;
+}
+
+function fileTable(files, withDownloads) {
+  const head = element('tr', {}, ...['File', 'Bytes', ...(withDownloads ? ['Download'] : [])].map((text) => element('th', { scope: 'col', textContent: text })));
+  const rows = files.map((f) => {
+    const row = element('tr', {}, element('td', { textContent: f.directory ? `${f.name}/` : f.name }), element('td', { textContent: f.directory ? '—' : String(f.bytes.length) }));
+    if (withDownloads) {
+      const cell = element('td');
+      if (!f.directory) {
+        cell.append(element('a', { href: downloadUrl(f.bytes, 'application/octet-stream'), download: f.name },
+          'Download', element('span', { className: 'visually-hidden', textContent: ` ${f.name}` })));
+      }
+      row.append(cell);
+    }
     return row;
   });
-  $('files').replaceChildren(...rows);
-  const settings = files.find((f) => f.name === SETTINGS && !f.directory);
-  $('settings').textContent = settings ? new TextDecoder('latin1').decode(settings.bytes) : `(no ${SETTINGS})`;
+  return element('div', { className: 'table-wrap' }, element('table', {}, element('thead', {}, head), element('tbody', { id: 'files' }, ...rows)));
 }
 
-async function makeZip(files) {
-  if (zipUrl) URL.revokeObjectURL(zipUrl);
-  const blob = await downloadZip(files.filter((f) => !f.directory).map((f) => ({ name: f.name, input: f.bytes, lastModified: new Date() }))).blob();
-  zipUrl = URL.createObjectURL(blob);
-  $('zip').href = zipUrl;
+const NOT_CHANGED = 'The files on your disk were not changed: the programs ran on copies of them, here in this browser.';
+
+// What the user does with the converted folder: the files it replaces or
+// drops, named as in the dialer's folder.
+function nextSteps(before, after) {
+  const afterByName = new Map(after.map((f) => [f.name, f]));
+  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  const replaced = before.filter((f) => afterByName.has(f.name) && !same(afterByName.get(f.name).bytes, f.bytes)).map((f) => f.name);
+  const removed = before.filter((f) => !afterByName.has(f.name)).map((f) => {
+    const keptAs = after.find((a) => !before.some((b) => b.name === a.name) && same(a.bytes, f.bytes));
+    return keptAs ? `${f.name} (its content is in the backup ${keptAs.name})` : f.name;
+  });
+  const steps = [
+    'Close the dialer.',
+    'Keep a copy of the dialer\'s folder as it is now.',
+    `Put the downloaded files into the dialer's folder: unpack the zip there, or save each file below into it${replaced.length ? `, replacing ${listed(replaced)}` : ''}.`,
+  ];
+  if (removed.length) steps.push(`Remove from the dialer's folder the file${removed.length > 1 ? 's' : ''} the conversion replaced: ${listed(removed)}.`);
+  return element('ol', { id: 'next-steps' }, ...steps.map((text) => element('li', { textContent: text })));
+}
+
+function showSuccess(chain, before, after) {
+  $('outcome').replaceChildren(element('div', { className: 'success' },
+    element('p', {}, element('strong', { textContent: `Converted by ${chain.join(', then ')}.` }), ` ${SETTINGS} is now in the sectioned layout: the converted folder is below, to download.`),
+    element('p', { textContent: NOT_CHANGED })));
+  const settings = after.find((f) => f.name === SETTINGS && !f.directory);
+  $('result-body').replaceChildren(
+    element('p', { id: 'zip-place', textContent: 'Making the zip…' }),
+    element('h3', { textContent: 'Next: put the new files into the dialer\'s folder' }),
+    nextSteps(before, after),
+    element('h3', { textContent: 'The converted folder' }),
+    fileTable(after, true),
+    element('h3', {}, 'The new ', element('code', { textContent: SETTINGS })),
+    element('pre', { id: 'settings', tabIndex: 0, textContent: settings ? new TextDecoder('latin1').decode(settings.bytes) : '' }),
+  );
+  $('settings').setAttribute('aria-label', `The new ${SETTINGS}`);
+}
+
+function showStop(ran, stop, after) {
+  const [, , meaning, todo] = CODES.find(([low, high]) => stop.status >= low && stop.status <= high) ?? [0, 0, 'An unknown code.', 'Report it with the whole message.'];
+  const before = ran.slice(0, -1);
+  $('outcome').replaceChildren(element('div', { className: 'stop' },
+    element('p', {}, before.length ? `${listed(before)} ran; then ` : '', element('strong', { textContent: `${stop.program} stopped with code ${stop.status}.` })),
+    element('p', {}, element('code', { textContent: stop.output.trim() })),
+    element('p', { textContent: meaning }),
+    element('p', { textContent: `What to do: ${todo}` }),
+    element('p', { textContent: `${NOT_CHANGED} Nothing is offered to download: a stopped run leaves its files half done.` })));
+  $('result-body').replaceChildren(element('details', { id: 'stopped' },
+    element('summary', { textContent: 'What the stopped run left (incomplete: not for the dialer\'s folder)' }),
+    fileTable(after, false)));
+}
+
+function showFailure(error) {
+  $('outcome').replaceChildren(element('div', { className: 'stop' },
+    element('p', {}, element('strong', { textContent: `The conversion failed: ${error.message}` })),
+    element('p', { textContent: NOT_CHANGED })));
 }
 
 async function convert() {
+  const mine = generation;
   const started = performance.now();
-  const programs = await programsReady;
-  const layout = document.querySelector('input[name=layout]:checked')?.value ?? '121';
-  const chain = layout === 'old' ? ['upgradeold', 'upgrade121'] : ['upgrade121'];
-  let files = chosen;
-  let outcome = null;
+  const chain = CHAINS[finding.layout];
+  const before = chosen;
+  let files = before;
+  let stop = null;
+  const ran = [];
   for (const program of chain) {
     const result = programs.run(program, files);
     files = result.files;
+    ran.push(program);
     if (result.status !== 0) {
-      outcome = describeStop(program, result.status, result.output);
+      stop = { program, status: result.status, output: result.output };
       break;
     }
   }
-  if (!outcome) {
-    outcome = document.createElement('p');
-    outcome.className = 'success';
-    outcome.textContent = `Converted by ${chain.join(', then ')}: PALVORIN.INI is now in the sectioned layout; the files read are kept as backups.`;
-  }
-  $('outcome').replaceChildren(outcome);
-  $('settings-heading').firstChild.textContent = outcome.className === 'success' ? 'The new ' : 'As the stop left it: ';
-  showFiles(files);
+  if (stop) showStop(ran, stop, files);
+  else showSuccess(chain, before, files);
   $('result').hidden = false;
   $('result').dataset.elapsedMs = (performance.now() - started).toFixed(2);
   $('result-heading').focus();
-  await makeZip(files);
+  if (!stop) {
+    const blob = await downloadZip(files.filter((f) => !f.directory).map((f) => ({ name: f.name, input: f.bytes, lastModified: new Date() }))).blob();
+    if (mine !== generation) return;
+    $('zip-place').replaceChildren(element('a', { id: 'zip', className: 'button', href: downloadUrl(blob, 'application/zip'), download: 'palvorin.zip', textContent: 'Download the whole folder (zip)' }));
+  }
   $('result').dataset.ready = 'true';
 }
 
-$('pick-files').addEventListener('change', (e) => take(e.target.files));
-$('pick-folder').addEventListener('change', (e) => take(e.target.files));
+// ---- Events
+
+for (const id of ['pick-files', 'pick-folder']) {
+  $(id).addEventListener('change', (e) => {
+    const mine = startReading();
+    const items = itemsOfChoice(e.target.files);
+    e.target.value = '';  // the same choice again is a new choice
+    take(mine, items, { replace: id === 'pick-folder' }).catch((error) => showReadError(mine, error));
+  });
+}
+
+function showReadError(mine, error) {
+  if (mine !== generation) return;
+  $('found').textContent = `The files could not be read: ${error.message}. Choose them again.`;
+  $('found').dataset.layout = 'none';
+  $('convert').disabled = true;
+}
+
 $('clear').addEventListener('click', () => {
+  ++generation;
   chosen = [];
+  leftOut = { ignored: [], notTaken: [] };
+  clearResult();
   showChosen();
-  $('found').textContent = 'No files chosen yet.';
 });
+
 $('convert').addEventListener('click', () => {
-  $('result').dataset.ready = 'false';
+  clearResult();
+  const mine = generation;
   convert().catch((error) => {
-    $('outcome').replaceChildren(Object.assign(document.createElement('p'), { className: 'stop', textContent: `The conversion failed: ${error.message}` }));
+    if (mine !== generation) return;
+    clearResult();
+    showFailure(error instanceof NoRoom ? new Error('the files are too large for this page') : error);
     $('result').hidden = false;
+    $('result').dataset.ready = 'true';
+    $('result-heading').focus();
   });
 });
 
-// A dropped folder gives its files one level down.
 const drop = $('drop');
 drop.addEventListener('dragover', (e) => {
   e.preventDefault();
   drop.classList.add('over');
 });
 drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', async (e) => {
+drop.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
-  const entries = [...e.dataTransfer.items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
-  const folder = entries.length === 1 && entries[0].isDirectory ? entries[0] : null;
-  if (!folder) return take(e.dataTransfer.files);
-  const children = await new Promise((resolve, reject) => folder.createReader().readEntries(resolve, reject));
-  const files = await Promise.all(children.filter((c) => c.isFile).map((c) => new Promise((resolve, reject) => c.file(resolve, reject))));
-  return take(files);
+  // The items can be read only while the event is handled.
+  const entries = [...e.dataTransfer.items].filter((item) => item.kind === 'file').map((item) => item.webkitGetAsEntry?.() ?? null);
+  const mine = startReading();
+  takeDrop(mine, entries, [...e.dataTransfer.files]).catch((error) => showReadError(mine, error));
 });
+
+wasmBytes.then(loadPrograms).then((loaded) => {
+  programs = loaded;
+  showChosen();
+}, (error) => {
+  $('found').textContent = `The programs could not be loaded (${error.message}): reload the page.`;
+});
+showChosen();

@@ -15,6 +15,17 @@ if (!output) throw new Error('usage: single-page.mjs OUTPUT.html');
 // A module as an expression that gives its exports: "export" keywords go,
 // and a final "export{a as b}" becomes the value returned.
 function asFunction(source) {
+  return moduleParts(source).expression;
+}
+
+// A module as a constant for each of its exports, for the modules that
+// page.js imports.
+function asConstants(source) {
+  const { expression, exported } = moduleParts(source);
+  return `const { ${exported.join(', ')} } = ${expression};`;
+}
+
+function moduleParts(source) {
   const names = [];
   let body = source.replace(/^import .*$/gm, '');
   body = body.replace(/^export (const|let|class|function|async function) (\w+)/gm, (_, kind, name) => {
@@ -29,15 +40,15 @@ function asFunction(source) {
     return '';
   });
   if (/^\s*export\b/m.test(body)) throw new Error('an export this bundling does not know');
-  return `(() => {\n${body}\nreturn {${names.join(',')}};\n})()`;
+  return { expression: `(() => {\n${body}\nreturn {${names.join(',')}};\n})()`, exported: names.map((n) => n.split(':')[0]) };
 }
 
 const wasm = fs.readFileSync(path.join(web, 'upgrade.wasm')).toString('base64');
 const script = [
   `const PALVORIN_WASM_BASE64 = "${wasm}";`,
-  `const { downloadZip } = ${asFunction(read('lib/client-zip.js'))};`,
-  `const { loadPrograms } = ${asFunction(read('upgrade.mjs'))};`,
-  `const { CODES } = ${asFunction(read('codes.js'))};`,
+  asConstants(read('lib/client-zip.js')),
+  asConstants(read('codes.js')),
+  asConstants(read('upgrade.mjs')),
   asFunction(read('page.js')) + ';',
 ].join('\n');
 const html = read('index.html')

@@ -9,6 +9,15 @@ export const PROGRAMS = ['upgradeold', 'upgrade121', 'palvorin-upgrade'];
 // The module's export of each program.
 const EXPORTS = { upgradeold: 'upgradeold', upgrade121: 'upgrade121', 'palvorin-upgrade': 'palvorin_upgrade' };
 
+// The files a conversion reads or makes: the dialer's two files and the
+// backups of both programs (an earlier run's backups stop a run, so they go
+// in too). Names are found in any case, as the programs find them.
+export const USED_NAMES = ['PALVORIN.INI', 'PALVORIN.DAT', 'PV_OLD.INI', 'PV_OLD.DAT', 'PV_121.INI', 'PV_121.DAT'];
+export const isUsedName = (name) => USED_NAMES.includes(name.toUpperCase());
+
+// The files do not fit the module's memory (its disk of 1 MiB, 32 entries).
+export class NoRoom extends Error {}
+
 const READ_ONLY = 1;
 const DIRECTORY = 2;
 
@@ -71,11 +80,11 @@ export class Programs {
     for (const file of files) {
       this.setName(file.name);
       if (file.directory) {
-        if (!e.put_directory()) throw new Error('too many files');
+        if (!e.put_directory()) throw new NoRoom('too many files');
         continue;
       }
       const address = e.put_file(file.bytes.length, file.readOnly ? READ_ONLY : 0);
-      if (address === 0) throw new Error('too many files, or too large');
+      if (address === 0) throw new NoRoom('too many files, or too large');
       this.bytesAt(address, file.bytes.length).set(file.bytes);
     }
   }

@@ -1,30 +1,57 @@
 // The page's figures: the size of upgrade.wasm (target: at most 16 KiB), of
 // the page's own files with the zip library (at most 64 KiB), and the time
-// from the click on Convert to the shown result for the bundled samples in
-// headless Chromium (under 50 ms), as the page measures it: the median of
-// several runs, each in a fresh page. Prints figures; checks nothing.
+// from the click on Convert to the shown result in headless Chromium (under
+// 50 ms), as the page measures it, for the bundled samples and for the old
+// sample in a dialer's folder of 40 files with a 1.2 MB program (which should
+// take no longer: only the pair is read). Also the time from choosing that
+// folder to the page being ready to convert. The median of several runs, each
+// in a fresh page. Prints figures; checks nothing.
 //   node web/tests/bench.mjs [RUNS]
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { convert, openPage } from './browser.mjs';
+import { convertChosen, openPage, taken } from './browser.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const top = path.dirname(web);
 const runs = Number(process.argv[2] ?? 5);
 const size = (name) => fs.statSync(path.join(web, name)).size;
-const pageFiles = ['index.html', 'page.css', 'page.js', 'upgrade.mjs', 'lib/client-zip.js'];
+const pageFiles = ['index.html', 'page.css', 'page.js', 'codes.js', 'upgrade.mjs', 'lib/client-zip.js'];
 const pageBytes = pageFiles.reduce((sum, name) => sum + size(name), 0);
 console.log(`upgrade.wasm: ${size('upgrade.wasm')} bytes (target: at most ${16 * 1024})`);
 console.log(`page files (${pageFiles.join(', ')}): ${pageBytes} bytes (target: at most ${64 * 1024})`);
 
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-bench-'));
+const folder = (name, files) => {
+  const made = path.join(scratch, name);
+  fs.mkdirSync(made);
+  for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(made, file), bytes);
+  return made;
+};
+const pair = (layout) => Object.fromEntries(['PALVORIN.INI', 'PALVORIN.DAT'].map((n) => [n, fs.readFileSync(path.join(top, 'samples', layout, n))]));
+const dialer = { ...pair('old'), 'PALVORIN.EXE': crypto.randomBytes(1200 * 1024), 'PALVORIN.HLP': Buffer.alloc(40000, 0x41) };
+for (let i = 0; Object.keys(dialer).length < 40; ++i) dialer[`NOTE${i}.TXT`] = Buffer.from(`note ${i}\r\n`);
+const cases = [['121 sample', folder('121', pair('121'))], ['old sample', folder('old', pair('old'))],
+  ['old sample in a folder of 40 files with a 1.2 MB program', folder('dialer', dialer)]];
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-for (const layout of ['121', 'old']) {
-  const times = [];
+const figures = (times) => `median ${median(times).toFixed(1)} ms, all: ${times.map((t) => t.toFixed(1)).join(' ')}`;
+for (const [label, chosen] of cases) {
+  const toResult = [];
+  const toReady = [];
   for (let i = 0; i < runs; ++i) {
     const browser = await openPage();
-    times.push(await convert(browser.page, ['PALVORIN.INI', 'PALVORIN.DAT'].map((n) => path.join(top, 'samples', layout, n))));
+    await browser.page.waitForFunction(() => document.getElementById('found').dataset.layout === 'none');
+    const started = performance.now();
+    await browser.page.setInputFiles('#pick-folder', chosen);
+    await taken(browser.page);
+    toReady.push(performance.now() - started);
+    toResult.push(await convertChosen(browser.page));
     await browser.close();
   }
-  console.log(`click to result, ${layout} sample: median ${median(times).toFixed(1)} ms, all: ${times.map((t) => t.toFixed(1)).join(' ')} (target: under 50)`);
+  console.log(`click to result, ${label}: ${figures(toResult)} (target: under 50)`);
+  console.log(`choice to ready, ${label}: ${figures(toReady)} (as the test driver sees it)`);
 }
+fs.rmSync(scratch, { recursive: true, force: true });

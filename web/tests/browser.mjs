@@ -35,11 +35,38 @@ export async function openPage({ viewport = { width: 1000, height: 900 }, file }
   };
 }
 
-// Chooses the files through the page's file input and converts with the
-// keyboard; returns once the result, the zip included, is shown.
+// Drops files and folders of this machine on the page's drop area as a user
+// would: through Chromium's own drag and drop, so a folder arrives as a real
+// directory entry.
+export async function dropPaths(page, paths) {
+  const box = await page.locator('#drop').boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  const data = { items: [], files: paths.map((p) => path.resolve(p)), dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await cdp.send('Input.dispatchDragEvent', { type, x: box.x + box.width / 2, y: box.y + box.height / 2, data });
+  }
+  await cdp.detach();
+}
+
+// Waits until the page has taken what was chosen or dropped.
+export async function taken(page) {
+  await page.waitForFunction(() => !['loading', 'reading', undefined].includes(document.getElementById('found').dataset.layout));
+}
+
+// Converts with the keyboard; returns once the result, the zip included, is
+// shown, with the time from the click to the result as the page measures it.
+export async function convertChosen(page) {
+  await page.waitForFunction(() => !document.getElementById('convert').disabled);
+  await page.focus('#convert');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#result[data-ready=true]');
+  return Number(await page.getAttribute('#result', 'data-elapsed-ms'));
+}
+
+// Chooses the files through the page's file input and converts.
 // With oneAtATime, each file is chosen by itself, as on a phone; with drop,
-// the files are dropped on the page instead.
-export async function convert(page, files, { layout, oneAtATime, drop } = {}) {
+// the files are dropped on the page instead (as the page's script gets them).
+export async function convert(page, files, { oneAtATime, drop } = {}) {
   if (drop) {
     const dropped = files.map((f) => ({ name: path.basename(f), bytes: [...fs.readFileSync(f)] }));
     await page.evaluate((list) => {
@@ -50,10 +77,5 @@ export async function convert(page, files, { layout, oneAtATime, drop } = {}) {
   } else {
     for (const choice of oneAtATime ? files.map((f) => [f]) : [files]) await page.setInputFiles('#pick-files', choice);
   }
-  await page.waitForFunction(() => !document.getElementById('convert').disabled);
-  if (layout) await page.check(`input[name=layout][value="${layout}"]`);
-  await page.focus('#convert');
-  await page.keyboard.press('Enter');
-  await page.waitForSelector('#result[data-ready=true]');
-  return Number(await page.getAttribute('#result', 'data-elapsed-ms'));
+  return convertChosen(page);
 }

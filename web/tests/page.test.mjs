@@ -1,37 +1,53 @@
-// The page in headless Chromium: the bundled samples and a failing pair go
-// through the page, and what it shows and gives to download must be, byte for
-// byte, what the native programs make of the same files.
-//   node web/tests/page.test.mjs NATIVE_DIR ARTIFACT_DIR
-// NATIVE_DIR holds the native upgrade121 and upgradeold (built by CMake in
-// NATIVE_DIR/upgrade121/ and NATIVE_DIR/upgradeold/, or side by side).
+// The page in headless Chromium, as users meet it: folders and files chosen
+// or dropped, conversions that succeed and stop, one after another. What the
+// page shows and gives to download must be, byte for byte, what the native
+// programs make of the same files; a stop offers nothing to download.
+//   node --test web/tests/page.test.mjs
+// Environment: NATIVE_DIR holds the native upgrade121 and upgradeold (built
+// by CMake in NATIVE_DIR/upgrade121/ and NATIVE_DIR/upgradeold/, or side by
+// side) and palvorin-upgrade.html, the page in one file (default build-web);
+// ARTIFACT_DIR receives the screenshots (default build-web/artifacts).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { convert, openPage } from './browser.mjs';
+import { convert, convertChosen, dropPaths, openPage, taken } from './browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const [nativeDir, artifacts] = process.argv.slice(2);
-if (!nativeDir || !artifacts) throw new Error('usage: page.test.mjs NATIVE_DIR ARTIFACT_DIR');
+const nativeDir = path.resolve(top, process.env.NATIVE_DIR ?? 'build-web');
+const artifacts = path.resolve(top, process.env.ARTIFACT_DIR ?? 'build-web/artifacts');
 fs.mkdirSync(artifacts, { recursive: true });
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-test-'));
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 function nativeProgram(name) {
   const candidates = [path.join(nativeDir, name, name), path.join(nativeDir, name)];
   const found = candidates.find((p) => fs.existsSync(p) && fs.statSync(p).isFile());
   if (!found) throw new Error(`no native ${name} in ${nativeDir}`);
-  return path.resolve(found);
+  return found;
 }
 
 function readFolder(folder) {
   return Object.fromEntries(fs.readdirSync(folder).sort().map((name) => [name, fs.readFileSync(path.join(folder, name))]));
 }
 
-// What the native programs leave, and the stop message of the one that stops.
+// A folder of files ({ name: bytes }), made afresh under the scratch folder.
+let folders = 0;
+function makeFolder(files, name = `folder-${++folders}`) {
+  const folder = path.join(scratch, name);
+  fs.mkdirSync(folder, { recursive: true });
+  for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, file), bytes);
+  return folder;
+}
+
+// What the native programs leave of these files, and the stop message of the
+// one that stops.
 function runNative(files, programs) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-native-'));
-  for (const file of files) fs.copyFileSync(file, path.join(folder, path.basename(file)));
+  const folder = makeFolder(files, `native-${++folders}`);
   let stop = null;
   for (const program of programs) {
     const run = spawnSync(nativeProgram(program), [], { cwd: folder });
@@ -40,9 +56,44 @@ function runNative(files, programs) {
       break;
     }
   }
-  const result = { files: readFolder(folder), stop };
-  fs.rmSync(folder, { recursive: true, force: true });
-  return result;
+  return { files: readFolder(folder), stop };
+}
+
+const sampleFile = (layout, name) => fs.readFileSync(path.join(top, 'samples', layout, name));
+const pair = (layout) => ({ 'PALVORIN.INI': sampleFile(layout, 'PALVORIN.INI'), 'PALVORIN.DAT': sampleFile(layout, 'PALVORIN.DAT') });
+const OLD = ['upgradeold', 'upgrade121'];
+const ONLY_121 = ['upgrade121'];
+// A 121 pair whose settings hold no whole numbers on line 2: upgrade121 stops
+// with code 106 and leaves an empty PALVORIN.INI.
+const stoppingPair = () => {
+  const lines = sampleFile('121', 'PALVORIN.INI').toString('latin1').split('\r\n');
+  lines[1] = 'soon, often';
+  return { ...pair('121'), 'PALVORIN.INI': Buffer.from(lines.join('\r\n'), 'latin1') };
+};
+
+// Runs a test's body on a fresh page; a failing test leaves a screenshot.
+async function withPage(t, { expectErrors, ...options }, body) {
+  const browser = await openPage(options);
+  try {
+    await body(browser.page);
+    if (!expectErrors) assert.deepEqual(browser.errors, [], 'errors on the page');
+  } catch (error) {
+    const name = t.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 60);
+    await browser.page.screenshot({ path: path.join(artifacts, `failed-${name}.png`), fullPage: true }).catch(() => {});
+    throw error;
+  } finally {
+    await browser.close();
+  }
+}
+
+async function chooseFolder(page, folder) {
+  await page.setInputFiles('#pick-folder', folder);
+  await taken(page);
+}
+
+async function chooseFiles(page, folder) {
+  await page.setInputFiles('#pick-files', fs.readdirSync(folder).map((name) => path.join(folder, name)));
+  await taken(page);
 }
 
 async function downloaded(page, selector) {
@@ -50,90 +101,231 @@ async function downloaded(page, selector) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
-// The page's table, every file's download and the zip must match the folder.
-async function checkFolder(page, expected, label) {
-  const rows = await page.$$eval('#files tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
-  assert.deepEqual(rows.map(([name, size]) => [name, Number(size)]).sort(),
-    Object.entries(expected).map(([name, bytes]) => [name, bytes.length]).sort(), `${label}: the files shown`);
-  for (const name of Object.keys(expected)) {
+const shownFiles = async (page, scope) =>
+  (await page.$$eval(`${scope} #files tr`, (trs) => trs.map((tr) => [tr.cells[0].textContent, Number(tr.cells[1].textContent)]))).sort();
+const sizes = (files) => Object.entries(files).map(([name, bytes]) => [name, bytes.length]).sort();
+
+// A success: the outcome names the programs, and the table, every file's
+// download, the zip and the shown PALVORIN.INI are the native programs' folder.
+async function checkSuccess(page, files, programs) {
+  const expected = runNative(files, programs);
+  assert.equal(expected.stop, null, 'the native programs succeed');
+  assert.match(await page.textContent('#outcome'), new RegExp(`Converted by ${programs.join(', then ')}\\.`));
+  assert.match(await page.textContent('#outcome'), /files on your disk were not changed/);
+  assert.deepEqual(await shownFiles(page, '#result'), sizes(expected.files), 'the files shown');
+  for (const [name, bytes] of Object.entries(expected.files)) {
     const file = await downloaded(page, `#files a[download="${name}"]`);
     assert.equal(file.name, name);
-    assert.ok(file.bytes.equals(expected[name]), `${label}: the download of ${name}`);
+    assert.ok(file.bytes.equals(bytes), `the download of ${name}`);
   }
   const zip = await downloaded(page, '#zip');
-  const unpacked = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-zip-'));
-  fs.writeFileSync(path.join(unpacked, 'folder.zip'), zip.bytes);
+  assert.equal(zip.name, 'palvorin.zip');
+  const unpacked = makeFolder({ 'folder.zip': zip.bytes }, `zip-${++folders}`);
   execFileSync('unzip', ['-q', 'folder.zip', '-d', 'folder'], { cwd: unpacked });
   const inZip = readFolder(path.join(unpacked, 'folder'));
-  assert.deepEqual(Object.keys(inZip), Object.keys(expected), `${label}: the names in the zip`);
-  for (const name of Object.keys(expected)) assert.ok(inZip[name].equals(expected[name]), `${label}: ${name} in the zip`);
-  fs.rmSync(unpacked, { recursive: true, force: true });
-  const settings = expected['PALVORIN.INI'];
-  if (settings) assert.equal(await page.textContent('#settings'), settings.toString('latin1'), `${label}: the new PALVORIN.INI shown`);
+  assert.deepEqual(Object.keys(inZip), Object.keys(expected.files), 'the names in the zip');
+  for (const [name, bytes] of Object.entries(expected.files)) assert.ok(inZip[name].equals(bytes), `${name} in the zip`);
+  assert.equal(await page.textContent('#settings'), expected.files['PALVORIN.INI'].toString('latin1'), 'the new PALVORIN.INI shown');
+  // The next step, with the files that the new ones replace or that go.
+  const steps = await page.textContent('#next-steps');
+  assert.match(steps, /Close the dialer/);
+  assert.match(steps, /Keep a copy/);
+  const gone = Object.keys(files).filter((name) => !(name in expected.files));
+  for (const name of gone) assert.match(steps, new RegExp(`Remove .*${name.replace('.', '\\.')}`), `${name} to be removed`);
+  await checkNothingFalse(page);
 }
 
-const sample = (layout) => ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(top, 'samples', layout, name));
-const cases = [
-  { label: '121 sample, one file at a time', files: sample('121'), oneAtATime: true, found: '121 layout', programs: ['upgrade121'] },
-  { label: 'old sample, dropped', files: sample('old'), drop: true, found: 'old layout', programs: ['upgradeold', 'upgrade121'], screenshot: 'result-old-sample' },
-  {
-    // A 121 settings file with an old-layout phone book, converted as 121:
-    // the phone book backup is too short.
-    label: 'failing pair',
-    files: [path.join(top, 'samples/121/PALVORIN.INI'), path.join(top, 'samples/old/PALVORIN.DAT')],
-    found: 'old layout',
-    layout: '121',
-    programs: ['upgrade121'],
-    screenshot: 'result-failing-pair',
-  },
-  // The page in one file, opened from its folder: no server, no network.
-  { label: 'old sample, page in one file from its folder', files: sample('old'), singleFile: true, found: 'old layout', programs: ['upgradeold', 'upgrade121'] },
-];
-const singleFile = path.join(nativeDir, 'palvorin-upgrade.html');
-
-let failures = 0;
-for (const c of cases) {
-  const browser = await openPage(c.singleFile ? { file: singleFile } : {});
-  try {
-    const expected = runNative(c.files, c.programs);
-    await convert(browser.page, c.files, { layout: c.layout, oneAtATime: c.oneAtATime, drop: c.drop });
-    assert.equal(await browser.page.locator('#chosen li').count(), c.files.length, `${c.label}: the files listed`);
-    assert.match(await browser.page.textContent('#found'), new RegExp(c.found), `${c.label}: the layout found`);
-    const outcome = await browser.page.textContent('#outcome');
-    if (expected.stop) {
-      assert.ok(outcome.includes(`${expected.stop.program} stopped with code ${expected.stop.status}.`), `${c.label}: ${outcome}`);
-      assert.ok(outcome.includes(expected.stop.output.trim()), `${c.label}: the stop message in ${outcome}`);
-    } else {
-      assert.match(outcome, new RegExp(`Converted by ${c.programs.join(', then ')}`), `${c.label}: ${outcome}`);
-    }
-    await checkFolder(browser.page, expected.files, c.label);
-    assert.deepEqual(browser.errors, [], `${c.label}: errors on the page`);
-    if (c.screenshot) await browser.page.screenshot({ path: path.join(artifacts, `${c.screenshot}.png`), fullPage: true });
-    console.log(`ok   ${c.label}`);
-  } catch (error) {
-    failures += 1;
-    console.log(`FAIL ${c.label}: ${error.message}`);
-    await browser.page.screenshot({ path: path.join(artifacts, `failed-${c.label.replace(/ /g, '-')}.png`), fullPage: true }).catch(() => {});
-  } finally {
-    await browser.close();
-  }
+// A stop: its message and code's meaning, the files untouched, nothing to
+// download, and the folder the stopped run left listed as incomplete.
+async function checkStop(page, files, programs) {
+  const expected = runNative(files, programs);
+  assert.ok(expected.stop, 'the native programs stop');
+  const outcome = await page.textContent('#outcome');
+  assert.ok(outcome.includes(`${expected.stop.program} stopped with code ${expected.stop.status}.`), outcome);
+  assert.ok(outcome.includes(expected.stop.output.trim()), `the stop message in ${outcome}`);
+  assert.match(outcome, /files on your disk were not changed/);
+  assert.match(outcome, /What to do: /);
+  assert.equal(await page.locator('#result a').count(), 0, 'nothing to download after a stop');
+  assert.equal(await page.locator('#settings').count(), 0, 'no settings shown as a result');
+  assert.match(await page.textContent('#stopped summary'), /incomplete/);
+  assert.deepEqual(await shownFiles(page, '#stopped'), sizes(expected.files), 'the files the stopped run left');
+  await checkNothingFalse(page);
 }
 
-// Readable on a phone: the result fits the width of a small screen.
-{
-  const browser = await openPage({ viewport: { width: 360, height: 740 } });
-  try {
-    await convert(browser.page, sample('old'));
-    const overflow = await browser.page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
-    assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than a phone's screen`);
-    await browser.page.screenshot({ path: path.join(artifacts, 'result-phone.png'), fullPage: true });
-    console.log('ok   phone width');
-  } catch (error) {
-    failures += 1;
-    console.log(`FAIL phone width: ${error.message}`);
-  } finally {
-    await browser.close();
-  }
+// No link that offers anything but what it says, and nothing left of an
+// earlier result.
+async function checkNothingFalse(page) {
+  assert.equal(await page.locator('a[href="#"], a:not([href])').count(), 0, 'a link to nothing');
 }
-console.log(failures === 0 ? 'all browser tests passed' : `${failures} browser test(s) failed`);
-process.exitCode = failures === 0 ? 0 : 1;
+
+async function checkNoResult(page) {
+  assert.ok(await page.locator('#result').isHidden(), 'the result is hidden');
+  assert.equal(await page.locator('#result a, #result tr, #result pre').count(), 0, 'nothing of the earlier result is left');
+  await checkNothingFalse(page);
+}
+
+const layoutFound = (page) => page.getAttribute('#found', 'data-layout');
+const overflow = (page) => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+
+test('a fresh page: nothing offered, Clear hidden, Convert disabled', (t) => withPage(t, {}, async (page) => {
+  await page.waitForFunction(() => document.getElementById('found').dataset.layout === 'none');
+  assert.ok(await page.locator('#clear').isHidden(), 'Clear is hidden');
+  assert.ok(await page.locator('#convert').isDisabled());
+  await checkNoResult(page);
+}));
+
+test('the 121 sample, chosen one file at a time', (t) => withPage(t, {}, async (page) => {
+  const folder = makeFolder(pair('121'));
+  await convert(page, ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)), { oneAtATime: true });
+  assert.equal(await page.locator('#chosen li').count(), 2);
+  assert.equal(await layoutFound(page), '121');
+  await checkSuccess(page, pair('121'), ONLY_121);
+}));
+
+test('the old sample, dropped as files', (t) => withPage(t, {}, async (page) => {
+  const folder = makeFolder(pair('old'));
+  await convert(page, ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)), { drop: true });
+  assert.equal(await layoutFound(page), 'old');
+  await checkSuccess(page, pair('old'), OLD);
+}));
+
+test('a dialer folder of 40 files with a 1.2 MB program, chosen: only the pair is read', (t) => withPage(t, {}, async (page) => {
+  // The pair in the case a DOS folder may give, beside the program, its help,
+  // a log and more.
+  const files = { 'palvorin.ini': sampleFile('old', 'PALVORIN.INI'), 'Palvorin.Dat': sampleFile('old', 'PALVORIN.DAT') };
+  const others = { 'PALVORIN.EXE': crypto.randomBytes(1200 * 1024), 'PALVORIN.HLP': Buffer.alloc(40000, 0x41), 'PALVORIN.LOG': Buffer.from('dialled\r\n') };
+  for (let i = 0; Object.keys(others).length < 38; ++i) others[`NOTE${i}.TXT`] = Buffer.from(`note ${i}\r\n`);
+  const folder = makeFolder({ ...files, ...others });
+  assert.equal(fs.readdirSync(folder).length, 40);
+  await chooseFolder(page, folder);
+  assert.deepEqual((await page.$$eval('#chosen li', (lis) => lis.map((li) => li.textContent.split(' ')[0]))).sort(), Object.keys(files).sort());
+  assert.match(await page.textContent('#left-out'), /and 35 more/);
+  assert.equal(await layoutFound(page), 'old');
+  await convertChosen(page);
+  await checkSuccess(page, files, OLD);
+}));
+
+test('a dropped folder of 150 entries: every entry is read', (t) => withPage(t, {}, async (page) => {
+  const others = {};
+  for (let i = 0; Object.keys(others).length < 148; ++i) others[`F${String(i).padStart(3, '0')}.TXT`] = Buffer.from(`${i}`);
+  const folder = makeFolder({ ...others, ...pair('121') }, 'DIALER');
+  await dropPaths(page, [folder]);
+  await taken(page);
+  assert.equal(await page.locator('#chosen li').count(), 2);
+  assert.match(await page.textContent('#left-out'), /and 145 more/);
+  await convertChosen(page);
+  await checkSuccess(page, pair('121'), ONLY_121);
+}));
+
+test('a folder dropped together with a file: the file is taken, the folder is named as not read', (t) => withPage(t, {}, async (page) => {
+  const folder = makeFolder(pair('old'), 'OLDDIAL');
+  const loose = makeFolder({ 'PALVORIN.INI': sampleFile('121', 'PALVORIN.INI') });
+  await dropPaths(page, [folder, path.join(loose, 'PALVORIN.INI')]);
+  await taken(page);
+  assert.deepEqual(await page.$$eval('#chosen li', (lis) => lis.map((li) => li.textContent)), [`PALVORIN.INI (${sampleFile('121', 'PALVORIN.INI').length} bytes)`]);
+  assert.match(await page.textContent('#left-out'), /Not read: the folder OLDDIAL/);
+  assert.equal(await layoutFound(page), 'unknown');
+  assert.ok(await page.locator('#convert').isDisabled());
+}));
+
+test('convert A, then choose B, then Clear: no result outlives its files', (t) => withPage(t, {}, async (page) => {
+  await chooseFolder(page, makeFolder(pair('old')));
+  await convertChosen(page);
+  await checkSuccess(page, pair('old'), OLD);
+  await chooseFiles(page, makeFolder(pair('121')));
+  assert.equal(await layoutFound(page), '121');
+  await checkNoResult(page);
+  await convertChosen(page);
+  await checkSuccess(page, pair('121'), ONLY_121);
+  await page.click('#clear');
+  await checkNoResult(page);
+  assert.equal(await page.locator('#chosen li').count(), 0);
+  assert.ok(await page.locator('#convert').isDisabled());
+  assert.ok(await page.locator('#clear').isHidden());
+}));
+
+test('a stop after a success replaces the success entirely', (t) => withPage(t, {}, async (page) => {
+  await chooseFolder(page, makeFolder(pair('old')));
+  await convertChosen(page);
+  await chooseFolder(page, makeFolder(stoppingPair()));
+  await checkNoResult(page);
+  await convertChosen(page);
+  await checkStop(page, stoppingPair(), ONLY_121);
+  assert.equal(await page.locator('.success').count(), 0);
+}));
+
+test('a stop on a fresh page: the backups of an earlier run are in the folder', (t) => withPage(t, {}, async (page) => {
+  const files = { ...pair('121'), 'PV_121.INI': sampleFile('121', 'PALVORIN.INI'), 'README.TXT': Buffer.from('x') };
+  await chooseFolder(page, makeFolder(files));
+  assert.equal(await page.locator('#chosen li').count(), 3);
+  await convertChosen(page);
+  const used = { ...files };
+  delete used['README.TXT'];
+  await checkStop(page, used, ONLY_121);
+}));
+
+test('a long old-layout phone book goes through both programs', (t) => withPage(t, {}, async (page) => {
+  const lines = [];
+  for (let k = 0; k < 10; ++k) lines.push(`A rather long name for entry number ${k}`, `+44 (0)20 7946 0${String(k).padStart(3, '0')} ext. 1234`);
+  const files = { 'PALVORIN.INI': sampleFile('old', 'PALVORIN.INI'), 'PALVORIN.DAT': Buffer.from(`${lines.join('\r\n')}\r\n`, 'latin1') };
+  assert.ok(files['PALVORIN.DAT'].length > 571);
+  await chooseFolder(page, makeFolder(files));
+  assert.equal(await layoutFound(page), 'old');
+  await convertChosen(page);
+  await checkSuccess(page, files, OLD);
+}));
+
+test('a sectioned PALVORIN.INI: Convert disabled, with the reason', (t) => withPage(t, {}, async (page) => {
+  const converted = runNative(pair('121'), ONLY_121).files;
+  await chooseFolder(page, makeFolder(converted));
+  assert.equal(await layoutFound(page), 'sectioned');
+  assert.match(await page.textContent('#found'), /sectioned/);
+  assert.ok(await page.locator('#convert').isDisabled());
+}));
+
+test('no phone book: the layout cannot be told, and the page says why', (t) => withPage(t, {}, async (page) => {
+  await chooseFolder(page, makeFolder({ 'PALVORIN.INI': sampleFile('121', 'PALVORIN.INI'), 'DIALER.EXE': Buffer.alloc(10) }));
+  assert.equal(await layoutFound(page), 'unknown');
+  assert.match(await page.textContent('#found'), /PALVORIN\.DAT/);
+  assert.ok(await page.locator('#convert').isDisabled());
+}));
+
+test('files too large for the page: Convert disabled, with the reason', (t) => withPage(t, {}, async (page) => {
+  const files = { 'PALVORIN.INI': sampleFile('old', 'PALVORIN.INI'), 'PALVORIN.DAT': Buffer.alloc(1100 * 1024, 0x41) };
+  await chooseFolder(page, makeFolder(files));
+  assert.equal(await layoutFound(page), 'too-large');
+  assert.match(await page.textContent('#found'), /too large for this page/);
+  assert.ok(await page.locator('#convert').isDisabled());
+}));
+
+test('the page in one file, opened from its folder, converts the old sample', (t) => withPage(t, { file: path.join(nativeDir, 'palvorin-upgrade.html') }, async (page) => {
+  await chooseFolder(page, makeFolder(pair('old')));
+  await convertChosen(page);
+  await checkSuccess(page, pair('old'), OLD);
+}));
+
+test('index.html opened from its folder says to open the page in one file', (t) => withPage(t, { file: path.join(top, 'web/index.html'), expectErrors: true }, async (page) => {
+  await page.waitForSelector('#cannot-start:not([hidden])');
+  assert.match(await page.textContent('#cannot-start'), /palvorin-upgrade\.html/);
+}));
+
+// The page as it reads after a success, a second choice and a stop, at a
+// desktop's and a phone's width: kept as screenshots, and nothing wider than
+// the screen.
+for (const [label, viewport] of [['desktop', { width: 1000, height: 900 }], ['phone', { width: 320, height: 640 }]]) {
+  test(`${label} width: success, second choice, stop`, (t) => withPage(t, { viewport }, async (page) => {
+    const shot = async (name) => {
+      assert.ok(await overflow(page) <= 0, `${name}: the page is ${await overflow(page)} pixels wider than the screen`);
+      await page.screenshot({ path: path.join(artifacts, `${label}-${name}.png`), fullPage: true });
+    };
+    await chooseFolder(page, makeFolder(pair('old')));
+    await convertChosen(page);
+    await shot('success');
+    await chooseFiles(page, makeFolder(pair('121')));
+    await shot('second-choice');
+    await chooseFolder(page, makeFolder(stoppingPair()));
+    await convertChosen(page);
+    await page.click('#stopped summary');
+    await shot('stop');
+  }));
+}
