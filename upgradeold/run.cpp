@@ -25,12 +25,19 @@ constexpr const char* kFixedLines[] = {" 30            3 ", "ATZ", "ATH0", "ATDT
 
 void convert_old_to_121() {
   using namespace layout121;
-  // The run's files and line, its own: nothing of one run is left for the next.
-  TextFile old_settings{};    // "PV_OLD.INI"
-  TextFile settings{};        // the new "PALVORIN.INI"
-  TextFile old_phone_book{};  // "PV_OLD.DAT", a text file of names and numbers
-  ByteFile phone_book{};      // the new "PALVORIN.DAT"
-  String255 line{};           // the line last read
+  // The run's files and line, set afresh at its start: nothing of one run is
+  // left for the next. In static storage, not on the stack: the DOS programs
+  // reach a static object with shorter instructions.
+  static TextFile old_settings;    // "PV_OLD.INI"
+  static TextFile settings;        // the new "PALVORIN.INI"
+  static TextFile old_phone_book;  // "PV_OLD.DAT", a text file of names and numbers
+  static ByteFile phone_book;      // the new "PALVORIN.DAT"
+  static String255 line;           // the line last read
+  old_settings = TextFile{};
+  settings = TextFile{};
+  old_phone_book = TextFile{};
+  phone_book = ByteFile{};
+  line = String255{};
   // 1 to 3.
   check(rename_file(kSettingsFileName, kOldSettingsBackupName), at(1, 1));
   check(old_settings.open_for_reading(kOldSettingsBackupName), at(2, 1));
