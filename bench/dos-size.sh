@@ -4,12 +4,11 @@
 # zeroed data after it, from offset 0x100 of the program's segment. It judges
 # nothing and fails only when it cannot measure.
 #
-# Environment: DOS_BUILD_DIR (default build-dos/, built here if need be).
+# Builds them with the dos preset (build-dos/) if need be.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${DOS_BUILD_DIR:-$top/build-dos}
-cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/dos-com.cmake" >/dev/null
-cmake --build "$build" --target upgrade121 upgradeold palvorin-upgrade -j 2 >/dev/null
+build=$top/build-dos  # the dos preset's
+(cd "$top" && cmake --preset dos >/dev/null && cmake --build --preset dos --target upgrade121 upgradeold palvorin-upgrade >/dev/null)
 echo "DOS programs (gcc -m16, $(gcc -dumpfullversion)), target at most 8192 bytes each (PVUPGRD.COM: 10240):"
 for name in UPGRD121 UPGRDOLD PVUPGRD; do
   size=$(stat -c %s "$build/$name.COM")

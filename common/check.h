@@ -3,8 +3,8 @@
 // normal end.
 //
 // The stop message names the check by its place: a segment of four hex digits
-// that each program chooses for itself (kPlaceSegment), then the step of the
-// run and the operation within the step, each as two decimal digits. So
+// that each program chooses for itself, then the step of the run and the
+// operation within the step, each as two decimal digits. So
 // "0121:0902" is the second operation of step 9: every check has its own
 // place, the same in every run and on every host, and a user can tell from it
 // how far the run got.
@@ -35,9 +35,14 @@ constexpr uint16_t step_place(unsigned step, unsigned operation) {
 // stopped.
 extern const char* stop_message_preface;
 
+// The place of the `operation`th operation of step `step` of the program whose
+// segment is given. Each program's files call it through a one-line `at(step,
+// operation)` of their own, e.g. check(file.close(), at(7, 1)).
+constexpr Place place_of(uint16_t segment, unsigned step, unsigned operation) {
+  return Place{segment, step_place(step, operation)};
+}
+
+// Stops the program at `place` with the code of a failed operation.
 inline void check(Code code, Place place) {
   if (code != kSuccess) error_stop(code, place);
 }
-
-// Checks the operation of the run's step `step`, the `operation`th of that step.
-#define CHECK(step, operation, call) check((call), Place{kPlaceSegment, step_place((step), (operation))})

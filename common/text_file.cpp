@@ -208,11 +208,11 @@ Code TextFile::put_item(const LineItem& item) {
   return code;
 }
 
-Code TextFile::write_line(std::initializer_list<LineItem> items) {
+Code TextFile::write_items(const LineItem* items, unsigned count) {
   if (state != State::writing) return kFileNotOpenForWriting;
   Code code = kSuccess;
-  for (const LineItem& item : items) {
-    code = put_item(item);
+  for (unsigned i = 0; i < count; ++i) {
+    code = put_item(items[i]);
     if (code != kSuccess) return code;
   }
   code = put(kCarriageReturn);

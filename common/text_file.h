@@ -10,7 +10,6 @@
 // close writes the rest. A program that stops without closing keeps only the
 // whole blocks.
 
-#include <initializer_list>
 #include <stdint.h>
 
 #include "codes.h"
@@ -44,7 +43,13 @@ struct TextFile {
   Code read_line(String255& line);
   Code read_integer(int32_t& value);
   Code read_integer_and_end_line(int32_t& value);
-  Code write_line(std::initializer_list<LineItem> items);
+  // Writes the items and a line end: file.write_line({"Port=", port}). A plain
+  // array, so that the freestanding builds need no header of the C++ library.
+  template <unsigned count>
+  Code write_line(const LineItem (&items)[count]) {
+    return write_items(items, count);
+  }
+  Code write_line() { return write_items(nullptr, 0); }  // an empty line
   Code close();
 
   // A file object starts closed: all zero.
@@ -60,6 +65,7 @@ struct TextFile {
   void skip_line_end(Code& code);
   Code put(unsigned char byte);
   Code put_item(const LineItem& item);
+  Code write_items(const LineItem* items, unsigned count);
 };
 
 // Whether token, the characters of a number that count, is a whole number in

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the page's folder web/: the WebAssembly module and the zip library
-# (from the npm registry, as web/package-lock.json pins it), and the page in
-# one file, web/palvorin-upgrade.html.
+# Builds the page's folder web/: the WebAssembly module (cmake --preset wasm,
+# copied from build-wasm/upgrade.wasm), the zip library (from the npm
+# registry, as web/package-lock.json pins it), and the page in one file,
+# web/palvorin-upgrade.html.
 #   scripts/build-web.sh            then: node web/serve.mjs
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build-wasm.sh web/upgrade.wasm
+cmake --preset wasm
+cmake --build --preset wasm
+cp build-wasm/upgrade.wasm web/upgrade.wasm
+echo "web/upgrade.wasm: $(stat -c %s web/upgrade.wasm) bytes"
 if [ ! -f web/node_modules/client-zip/index.js ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --ignore-scripts --no-audit --no-fund)
 fi

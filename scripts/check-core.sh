@@ -12,7 +12,7 @@ if ! echo 'int main(){}' | g++ -m32 -x c++ - -o "$out/probe" 2>/dev/null; then
   echo "skipped: g++ cannot build for -m32 here (apt-get install g++-multilib)"
   exit 77
 fi
-sources=$(cd "$top" && ls common/*.cpp upgrade121/*.cpp upgradeold/*.cpp palvorin-upgrade/*.cpp | grep -v -e /main.cpp)
+sources=$(cd "$top" && ls common/*.cpp upgrade121/*.cpp upgradeold/*.cpp palvorin-upgrade/*.cpp)
 for source in $sources; do
   g++ -std=c++20 -m32 -Os -fno-pic -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
     -Wall -Wextra -Werror -I "$top/common" -I "$top/upgrade121" -I "$top/upgradeold" -I "$top/palvorin-upgrade" \

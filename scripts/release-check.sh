@@ -113,7 +113,7 @@ try_package windows "wine $work/windows/palvorin-upgrade.exe" "wine $work/window
 
 mkdir "$work/dos"
 (cd "$work/dos" && unzip -q "$dist"/palvorin-upgrade-*-dos.zip)
-try_package dos "$top/hosts/dos/dosbox-run.sh $work/dos/PVUPGRD.COM" "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRD121.COM" \
-  "$top/hosts/dos/dosbox-run.sh $work/dos/UPGRDOLD.COM"
+try_package dos "$top/scripts/dosbox-run.sh $work/dos/PVUPGRD.COM" "$top/scripts/dosbox-run.sh $work/dos/UPGRD121.COM" \
+  "$top/scripts/dosbox-run.sh $work/dos/UPGRDOLD.COM"
 
 node "$top/web/tests/release-page.mjs" "$(ls "$dist"/palvorin-upgrade-*.html)"

@@ -5,9 +5,8 @@
 #   2. upgradeold, then upgrade121, on a dialer directory in the old layout.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
+build=$top/build  # the default preset's
+(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default --target upgrade121 upgradeold >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

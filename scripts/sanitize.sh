@@ -3,11 +3,10 @@
 # runs every test: the first memory fault, leak or undefined behaviour ends the
 # process at fault and fails its test.
 #
-# Build dir: BUILD_DIR, else build-asan in the tree. Compiler: CC and CXX (gcc
-# and g++ unless set; clang works too).
+# The preset sanitize (build-asan/). Compiler: CC and CXX (gcc and g++ unless
+# set; clang works too).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build-asan}
+cd "$(dirname "$0")/.."
 export CC=${CC:-gcc} CXX=${CXX:-g++}
 
 # The preset "sanitize" holds the flags for gcc: the core is built without
@@ -23,9 +22,9 @@ if ! "$CXX" --version | grep -q -i 'free software foundation'; then
   flags="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
   extra=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags")
 fi
-cmake -S "$top" -B "$build" --preset sanitize "${extra[@]}"
-cmake --build "$build" -j 2
+cmake --preset sanitize "${extra[@]}"
+cmake --build --preset sanitize
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-ctest --test-dir "$build" --output-on-failure -j 2
+ctest --preset sanitize

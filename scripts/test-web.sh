@@ -1,35 +1,35 @@
 #!/usr/bin/env bash
 # The WebAssembly build and the page, on a fresh Debian 12 machine as root
-# (.ci/run calls it, after apt-get update): installs what they need, builds upgrade.wasm and the
-# page, runs every end-to-end case on the wasm build in Node (through
-# web/run-wasm.mjs) and the browser tests in headless Chromium, then prints
-# the benchmark's figures. Screenshots are left in build-web/artifacts/.
+# (.ci/run calls it, after apt-get update): installs what they need, builds
+# upgrade.wasm (cmake --preset wasm) and the page, runs every end-to-end case
+# on the module in Node from the Linux build's runner (cmake --preset default:
+# build/; ctest --preset e2e-wasm, the label wasm) and the browser tests in
+# headless Chromium, then prints the benchmark's figures. Screenshots are
+# left in build/web-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
-packages=(ca-certificates cmake make g++ libgtest-dev clang lld chromium unzip)
+packages=(ca-certificates cmake make g++ libgtest-dev clang lld llvm chromium unzip)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 bash scripts/install-packages.sh "${packages[@]}"
 
-rm -rf build-web/artifacts
+rm -rf build/web-artifacts
 bash scripts/build-web.sh
 # The native programs (the browser tests compare with them) and the e2e runner.
-cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j 2 --target e2e_runner upgrade121 upgradeold palvorin-upgrade
+cmake --preset default
+cmake --build --preset default --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 
 echo "== end-to-end cases on the wasm build in Node"
-build-web/tests/e2e/e2e_runner --launcher node --launcher web/run-wasm.mjs \
-  --upgrade121 upgrade121 --upgradeold upgradeold --palvorin-upgrade palvorin-upgrade \
-  --skip-list tests/e2e/skip-wasm.txt --gtest_brief=1
+ctest --preset e2e-wasm
 
 echo "== the module's layout check against the native palvorin-upgrade"
-node web/tests/layout.test.mjs build-web/palvorin-upgrade/palvorin-upgrade
+node web/tests/layout.test.mjs build/palvorin-upgrade/palvorin-upgrade
 
-node web/single-page.mjs build-web/palvorin-upgrade.html
+node web/single-page.mjs build/palvorin-upgrade.html
 
 echo "== the page in headless Chromium"
-NATIVE_DIR=build-web ARTIFACT_DIR=build-web/artifacts node --test web/tests/page.test.mjs
+NATIVE_DIR=build ARTIFACT_DIR=build/web-artifacts node --test web/tests/page.test.mjs
 
 echo "== figures"
 node web/tests/bench.mjs 3

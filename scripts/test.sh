@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds the Linux programs and every test (cmake --preset default, build/)
+# and runs every test of that build (ctest --preset default: all but the
+# other hosts' end-to-end cases, which scripts/test-dos.sh, test-windows.sh
+# and test-web.sh run).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j 2
-ctest --test-dir "$build" --output-on-failure -j 2
+cd "$(dirname "$0")/.."
+cmake --preset default
+cmake --build --preset default
+ctest --preset default

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = kUpgrade121Segment;
+constexpr Place at(unsigned step, unsigned operation) { return place_of(kUpgrade121Segment, step, operation); }
 
 // Step 12 of the run. Its operations: 1, the opening; 11 to 15 for an entry's
 // name and 21 to 25 for its number (the same for every entry); 31, the close.
@@ -26,14 +26,14 @@ constexpr unsigned kWriteLine = 5;
 // slot's size: a length above 28 runs into the slots that follow.
 void read_slot_text(ByteFile& phone_book, unsigned slot, unsigned operations, String255& text) {
   uint32_t offset = layout121::slot_offset(slot);
-  CHECK(kStep, operations + kPositionAtLength, phone_book.position(offset));
+  check(phone_book.position(offset), at(kStep, operations + kPositionAtLength));
   unsigned char length = 0;
-  CHECK(kStep, operations + kReadLength, phone_book.read_byte(length));
-  CHECK(kStep, operations + kPositionAtText, phone_book.position(offset + layout121::kSlotTextOffset));
+  check(phone_book.read_byte(length), at(kStep, operations + kReadLength));
+  check(phone_book.position(offset + layout121::kSlotTextOffset), at(kStep, operations + kPositionAtText));
   text.clear();
   for (unsigned i = 0; i < length; ++i) {
     unsigned char character = 0;
-    CHECK(kStep, operations + kReadText, phone_book.read_byte(character));
+    check(phone_book.read_byte(character), at(kStep, operations + kReadText));
     text.append(character);
   }
 }
@@ -45,16 +45,15 @@ void write_phone_book_section(TextFile& sectioned) {
   ByteFile phone_book{};
   String255 text;
   // Read access is all the conversion needs, so a read-only backup converts too.
-  CHECK(kStep, kOpen, phone_book.open_for_reading(kPhoneBookBackupName));
+  check(phone_book.open_for_reading(kPhoneBookBackupName), at(kStep, kOpen));
   for (unsigned entry = 0; entry < layout121::kEntryCount; ++entry) {
     for (unsigned part = 0; part < 2; ++part) {
       unsigned operations = kPartOperations[part];
       read_slot_text(phone_book, 2 * entry + part, operations, text);
       if (text.length > 0) {
-        CHECK(kStep, operations + kWriteLine,
-              sectioned.write_line({kPartKeys[part], static_cast<int>(entry), '=', text}));
+        check(sectioned.write_line({kPartKeys[part], static_cast<int>(entry), '=', text}), at(kStep, operations + kWriteLine));
       }
     }
   }
-  CHECK(kStep, kClose, phone_book.close());
+  check(phone_book.close(), at(kStep, kClose));
 }

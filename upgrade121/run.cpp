@@ -8,15 +8,11 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = kUpgrade121Segment;
-
-TextFile backup;     // "PV_121.INI", the 121 settings read
-TextFile sectioned;  // the new "PALVORIN.INI"
-String255 line;      // the line last read
+constexpr Place at(unsigned step, unsigned operation) { return place_of(kUpgrade121Segment, step, operation); }
 
 // A line 1 shorter than a position read has nothing there: a flag is off and
 // the port is empty.
-bool flag_at(unsigned zone) {
+bool flag_at(const String255& line, unsigned zone) {
   unsigned position = layout121::zone_digit_position(zone);
   return position <= line.length && line.chars[position - 1] == '1';
 }
@@ -27,47 +23,56 @@ const char* true_or_false(bool flag) { return flag ? "True" : "False"; }
 
 void convert_121_to_sectioned() {
   using namespace layout121;
+  // The run's files and line, set afresh at its start: nothing of one run is
+  // left for the next. In static storage, not on the stack: the DOS programs
+  // reach a static object with shorter instructions.
+  static TextFile backup;     // "PV_121.INI", the 121 settings read
+  static TextFile sectioned;  // the new "PALVORIN.INI"
+  static String255 line;      // the line last read
+  backup = TextFile{};
+  sectioned = TextFile{};
+  line = String255{};
   // 1, 2. Keep the 121 files under their backup names.
-  CHECK(1, 1, rename_file(kSettingsFileName, kSettingsBackupName));
-  CHECK(2, 1, rename_file(kPhoneBookFileName, kPhoneBookBackupName));
+  check(rename_file(kSettingsFileName, kSettingsBackupName), at(1, 1));
+  check(rename_file(kPhoneBookFileName, kPhoneBookBackupName), at(2, 1));
   // 3, 4.
-  CHECK(3, 1, sectioned.create_for_writing(kSettingsFileName));
-  CHECK(4, 1, backup.open_for_reading(kSettingsBackupName));
+  check(sectioned.create_for_writing(kSettingsFileName), at(3, 1));
+  check(backup.open_for_reading(kSettingsBackupName), at(4, 1));
   // 5.
-  CHECK(5, 1, sectioned.write_line({"[Settings]"}));
+  check(sectioned.write_line({"[Settings]"}), at(5, 1));
   // 6. Line 1: the flags and the port, each from its zone's first digit.
-  CHECK(6, 1, backup.read_line(line));
-  CHECK(6, 2, sectioned.write_line({"MiniChecked=", true_or_false(flag_at(kMiniCheckedZone))}));
-  CHECK(6, 3, sectioned.write_line({"RedialChecked=", true_or_false(flag_at(kRedialCheckedZone))}));
+  check(backup.read_line(line), at(6, 1));
+  check(sectioned.write_line({"MiniChecked=", true_or_false(flag_at(line, kMiniCheckedZone))}), at(6, 2));
+  check(sectioned.write_line({"RedialChecked=", true_or_false(flag_at(line, kRedialCheckedZone))}), at(6, 3));
   String255 port{};
   unsigned port_position = zone_digit_position(kPortZone);
   if (port_position <= line.length) port.append(line.chars[port_position - 1]);
-  CHECK(6, 4, sectioned.write_line({"Port=", port}));
-  CHECK(6, 5, sectioned.write_line({"Sound=", true_or_false(flag_at(kSoundZone))}));
+  check(sectioned.write_line({"Port=", port}), at(6, 4));
+  check(sectioned.write_line({"Sound=", true_or_false(flag_at(line, kSoundZone))}), at(6, 5));
   // 7, 8. Line 2: the redial delay and count, kept as 16-bit values.
   int32_t number = 0;
-  CHECK(7, 1, backup.read_integer(number));
+  check(backup.read_integer(number), at(7, 1));
   int16_t delay = static_cast<int16_t>(number);
-  CHECK(7, 2, sectioned.write_line({"RedialDelay=", delay}));
-  CHECK(8, 1, backup.read_integer_and_end_line(number));
+  check(sectioned.write_line({"RedialDelay=", delay}), at(7, 2));
+  check(backup.read_integer_and_end_line(number), at(8, 1));
   int16_t count = static_cast<int16_t>(number);
-  CHECK(8, 2, sectioned.write_line({"RedialNumber=", count}));
+  check(sectioned.write_line({"RedialNumber=", count}), at(8, 2));
   // 9. Lines 3 to 6: the modem commands, as they stand; each line's read and
   // write are operations of their own.
   static const char* const kModemCommandKeys[] = {"InitString=", "HangupString=", "DialString=", "SoundString="};
   for (unsigned i = 0; i < 4; ++i) {
-    CHECK(9, 2 * i + 1, backup.read_line(line));
-    CHECK(9, 2 * i + 2, sectioned.write_line({kModemCommandKeys[i], line}));
+    check(backup.read_line(line), at(9, 2 * i + 1));
+    check(sectioned.write_line({kModemCommandKeys[i], line}), at(9, 2 * i + 2));
   }
   // 10.
-  CHECK(10, 1, backup.close());
+  check(backup.close(), at(10, 1));
   // 11.
-  CHECK(11, 1, sectioned.write_line({}));
-  CHECK(11, 2, sectioned.write_line({"[Page 1]"}));
+  check(sectioned.write_line(), at(11, 1));
+  check(sectioned.write_line({"[Page 1]"}), at(11, 2));
   // 12.
   write_phone_book_section(sectioned);
   // 13.
-  CHECK(13, 1, sectioned.close());
+  check(sectioned.close(), at(13, 1));
 }
 
 void run_upgrade121() {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kPlaceSegment = kUpgradeOldSegment;
+constexpr Place at(unsigned step, unsigned operation) { return place_of(kUpgradeOldSegment, step, operation); }
 
 // The old line 1 has no zone 4 (RedialChecked); its zones from there on move
 // one zone right.
@@ -21,51 +21,58 @@ constexpr char kLineOneEnding[] = "            1 ";
 // Lines 2 to 6: redial delay 30 and count 3, and the four modem commands.
 constexpr const char* kFixedLines[] = {" 30            3 ", "ATZ", "ATH0", "ATDT", "ATM0"};
 
-TextFile old_settings;    // "PV_OLD.INI"
-TextFile settings;        // the new "PALVORIN.INI"
-TextFile old_phone_book;  // "PV_OLD.DAT", a text file of names and numbers
-ByteFile phone_book;      // the new "PALVORIN.DAT"
-String255 line;           // the line last read
-
 }  // namespace
 
 void convert_old_to_121() {
   using namespace layout121;
+  // The run's files and line, set afresh at its start: nothing of one run is
+  // left for the next. In static storage, not on the stack: the DOS programs
+  // reach a static object with shorter instructions.
+  static TextFile old_settings;    // "PV_OLD.INI"
+  static TextFile settings;        // the new "PALVORIN.INI"
+  static TextFile old_phone_book;  // "PV_OLD.DAT", a text file of names and numbers
+  static ByteFile phone_book;      // the new "PALVORIN.DAT"
+  static String255 line;           // the line last read
+  old_settings = TextFile{};
+  settings = TextFile{};
+  old_phone_book = TextFile{};
+  phone_book = ByteFile{};
+  line = String255{};
   // 1 to 3.
-  CHECK(1, 1, rename_file(kSettingsFileName, kOldSettingsBackupName));
-  CHECK(2, 1, old_settings.open_for_reading(kOldSettingsBackupName));
-  CHECK(3, 1, settings.create_for_writing(kSettingsFileName));
+  check(rename_file(kSettingsFileName, kOldSettingsBackupName), at(1, 1));
+  check(old_settings.open_for_reading(kOldSettingsBackupName), at(2, 1));
+  check(settings.create_for_writing(kSettingsFileName), at(3, 1));
   // 4, 5. Line 1 gains zone 4 and the fixed ending, kept to 255 characters.
-  CHECK(4, 1, old_settings.read_line(line));
+  check(old_settings.read_line(line), at(4, 1));
   line.insert(zone_start_index(kRedialCheckedZone), kRedialCheckedOnZone);
   line.append(kLineOneEnding);
   // 6.
-  CHECK(6, 1, settings.write_line({line}));
+  check(settings.write_line({line}), at(6, 1));
   for (unsigned i = 0; i < sizeof kFixedLines / sizeof kFixedLines[0]; ++i) {
-    CHECK(6, i + 2, settings.write_line({kFixedLines[i]}));
+    check(settings.write_line({kFixedLines[i]}), at(6, i + 2));
   }
   // 7. The settings are finished before the phone book is touched.
-  CHECK(7, 1, old_settings.close());
-  CHECK(7, 2, settings.close());
+  check(old_settings.close(), at(7, 1));
+  check(settings.close(), at(7, 2));
   // 8 to 10.
-  CHECK(8, 1, rename_file(kPhoneBookFileName, kOldPhoneBookBackupName));
-  CHECK(9, 1, old_phone_book.open_for_reading(kOldPhoneBookBackupName));
-  CHECK(10, 1, phone_book.create(kPhoneBookFileName));
+  check(rename_file(kPhoneBookFileName, kOldPhoneBookBackupName), at(8, 1));
+  check(old_phone_book.open_for_reading(kOldPhoneBookBackupName), at(9, 1));
+  check(phone_book.create(kPhoneBookFileName), at(10, 1));
   // 11. Line n of the old phone book goes into slot n-1, each slot written from
   // its own offset; past the last line the texts are empty.
   for (unsigned slot = 0; slot < kSlotCount; ++slot) {
-    CHECK(11, 1, old_phone_book.read_line(line));
+    check(old_phone_book.read_line(line), at(11, 1));
     // A longer text would run into the next slot: keep what fits, so that the
     // file stays readable. The whole text stays in the backup.
     if (line.length > kSlotTextCapacity) line.length = kSlotTextCapacity;
-    CHECK(11, 2, phone_book.position(slot_offset(slot)));
-    CHECK(11, 3, phone_book.write_byte(line.length));
-    CHECK(11, 4, phone_book.write_byte(0));
-    for (unsigned i = 0; i < line.length; ++i) CHECK(11, 5, phone_book.write_byte(line.chars[i]));
+    check(phone_book.position(slot_offset(slot)), at(11, 2));
+    check(phone_book.write_byte(line.length), at(11, 3));
+    check(phone_book.write_byte(0), at(11, 4));
+    for (unsigned i = 0; i < line.length; ++i) check(phone_book.write_byte(line.chars[i]), at(11, 5));
   }
   // 12.
-  CHECK(12, 1, old_phone_book.close());
-  CHECK(12, 2, phone_book.close());
+  check(old_phone_book.close(), at(12, 1));
+  check(phone_book.close(), at(12, 2));
 }
 
 void run_upgradeold() {

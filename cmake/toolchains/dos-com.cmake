@@ -32,8 +32,9 @@ set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -nostartfiles -static -no-pie")
 
-# This build makes the DOS programs only: the tests are Linux programs of the
-# Linux build, which runs the DOS programs in DOSBox (scripts/test-dos.sh).
+# This build makes the DOS programs and their test builds
+# (tests/dos_test_builds.cmake; UPGRADE_BUILD_TESTS=OFF leaves those out): the
+# tests are Linux programs of the Linux build, which runs them in DOSBox
+# (scripts/test-dos.sh).
 set(UPGRADE_HOST dos CACHE STRING "The host the programs are built for")
 set(UPGRADE_STATIC OFF CACHE BOOL "Link the programs statically, without PIE")
-set(UPGRADE_BUILD_TESTS OFF CACHE BOOL "Build the tests")

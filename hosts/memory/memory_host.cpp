@@ -21,12 +21,9 @@ struct State {
   uint32_t room;
   bool file_size_limited;
   uint32_t file_size_limit;
-  // Handles are never given out twice: handle n is the nth given. Those up to
-  // handles_before_program belong to a program that has ended: the operating
-  // system closed its files.
+  // Handles are never given out twice: handle n is the nth given.
   OpenFile open[kOpenLimit];
   HostHandle handles_given;
-  HostHandle handles_before_program;
   char output[kOutputSize];
   unsigned output_size;
   int exit_status;
@@ -184,16 +181,8 @@ Code read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* mo
   return kSuccess;
 }
 
-// A program keeps its file objects in static storage, so a program run after
-// another in the same process may find them as the one before left them, still
-// open, and close them (after writing out their buffers) before it reuses them.
-// A new process would find them closed: such writes and closes do nothing.
 Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
   *moved = 0;
-  if (of_ended_program(handle)) {
-    *moved = count;
-    return kSuccess;
-  }
   OpenFile* open = open_file(handle);
   if (open == nullptr || !open->writable) return kAccessDenied;
   uint32_t size = state.entries[open->entry].size;
@@ -230,7 +219,6 @@ Code seek(HostHandle handle, uint32_t offset) {
 }
 
 Code close(HostHandle handle) {
-  if (of_ended_program(handle)) return kSuccess;
   OpenFile* open = open_file(handle);
   if (open == nullptr) return kAccessDenied;  // a bad handle
   open->handle = 0;
@@ -287,7 +275,6 @@ void reset() {
   state.room_limited = false;
   state.file_size_limited = false;
   for (OpenFile& open : state.open) open.handle = 0;
-  state.handles_before_program = state.handles_given;
   state.output_size = 0;
   state.exit_status = 0;
 }
@@ -350,12 +337,9 @@ void limit_file_size(uint32_t bytes) {
 
 void begin_program() {
   for (OpenFile& open : state.open) open.handle = 0;
-  state.handles_before_program = state.handles_given;
   state.output_size = 0;
   host = &table;
 }
-
-bool of_ended_program(HostHandle handle) { return handle > 0 && handle <= state.handles_before_program; }
 
 int exit_status() { return state.exit_status; }
 

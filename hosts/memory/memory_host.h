@@ -67,13 +67,10 @@ void limit_room(uint32_t bytes);
 void limit_file_size(uint32_t bytes);
 
 // Starts a program as a new process on the files there are: the files the
-// program before left open are closed (and file objects it left open in static
-// storage close without a trace), standard output starts empty, and `host`
-// points at this host.
+// program before left open are closed, as the system closes them at a
+// program's end (their handles stay unknown), standard output starts empty,
+// and `host` points at this host.
 void begin_program();
-// True for a handle of a program that has ended: writes and closes on it do
-// nothing and succeed.
-bool of_ended_program(HostHandle handle);
 // The status the program ended with through host->exit.
 int exit_status();
 

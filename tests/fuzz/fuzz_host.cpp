@@ -56,7 +56,7 @@ Code read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* mo
 Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
   *moved = 0;
   Code code;
-  if (!memory_host::of_ended_program(handle) && fails(Call::write, code)) return code;
+  if (fails(Call::write, code)) return code;
   return memory.write(handle, buffer, count, moved);
 }
 
@@ -67,7 +67,7 @@ Code seek(HostHandle handle, uint32_t offset) {
 
 Code close(HostHandle handle) {
   Code code;
-  if (!memory_host::of_ended_program(handle) && fails(Call::close, code)) return code;
+  if (fails(Call::close, code)) return code;
   return memory.close(handle);
 }
 

@@ -37,8 +37,7 @@ std::string output();
 // How many files are open now.
 unsigned open_files();
 
-// The file calls since reset(), in order (writes and closes on files of an
-// ended program do nothing and are not counted).
+// The file calls since reset(), in order.
 enum class Call { open_for_reading, open_for_update, create, read, write, seek, close, rename };
 const std::vector<Call>& calls();
 

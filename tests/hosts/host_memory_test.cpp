@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host_contract.h"
 #include "memory_host.h"
 
 const Host* host = &memory_host::table;
@@ -87,9 +88,6 @@ const Refusal kRefusals[] = {
     {"create_over_read_only", [](const Host& t) { return t.create("RO.INI", &scratch_handle); }, kAccessDenied},
     {"open_directory", [](const Host& t) { return t.open_for_reading("dir", &scratch_handle); }, kAccessDenied},
     {"create_over_directory", [](const Host& t) { return t.create("DIR", &scratch_handle); }, kAccessDenied},
-    {"rename_onto_file_in_other_case", [](const Host& t) { return t.rename("A.TXT", "b.txt"); }, kAccessDenied},
-    {"rename_onto_directory", [](const Host& t) { return t.rename("A.TXT", "DIR"); }, kAccessDenied},
-    {"rename_missing", [](const Host& t) { return t.rename("NONE.INI", "NEW.INI"); }, kFileNotFound},
     {"open_name_too_long", [](const Host& t) { return t.open_for_reading(kLongName, &scratch_handle); }, kPathNotFound},
     {"create_name_too_long", [](const Host& t) { return t.create(kLongName, &scratch_handle); }, kPathNotFound},
     {"rename_to_name_too_long", [](const Host& t) { return t.rename("A.TXT", kLongName); }, kPathNotFound},
@@ -194,8 +192,9 @@ TEST_F(MemoryHost, ANewProgramFindsTheFilesOfTheOneBeforeClosed) {
   ASSERT_EQ(write(handle, "kept", &moved), kSuccess);
   memory_host::begin_program();
   EXPECT_EQ(memory_host::open_files(), 0u);
-  EXPECT_EQ(write(handle, "lost", &moved), kSuccess);  // as a new process never makes the write
-  EXPECT_EQ(host_table.close(handle), kSuccess);
+  // The handle of the program before is no handle of this one.
+  EXPECT_EQ(write(handle, "lost", &moved), kAccessDenied);
+  EXPECT_EQ(host_table.close(handle), kAccessDenied);
   EXPECT_EQ(bytes("NEW"), "kept");
   unsigned char buffer[4];
   EXPECT_EQ(host_table.read(handle, buffer, sizeof buffer, &moved), kAccessDenied);
@@ -217,3 +216,40 @@ TEST_F(MemoryHost, ExitRecordsTheStatusAndLeavesTheProgram) {
 }
 
 }  // namespace
+
+// The contract's tests (host_contract_test.cpp) on the memory host: the
+// directory is its own, started afresh for each test.
+namespace host_contract {
+namespace {
+
+void fresh_memory() {
+  memory_host::reset();
+  memory_host::begin_program();
+}
+
+void put_in_memory(const std::string& name, const std::string& bytes, bool read_only) {
+  unsigned char* at = memory_host::put_file(name.c_str(), static_cast<uint32_t>(bytes.size()), read_only);
+  ASSERT_NE(at, nullptr);
+  for (size_t i = 0; i < bytes.size(); ++i) at[i] = static_cast<unsigned char>(bytes[i]);
+}
+
+void put_directory_in_memory(const std::string& name) { ASSERT_TRUE(memory_host::put_directory(name.c_str())); }
+
+Files files_in_memory() {
+  Files files;
+  for (unsigned i = 0; i < memory_host::entry_count(); ++i) {
+    const memory_host::Entry& entry = memory_host::entry(i);
+    const unsigned char* bytes = memory_host::bytes_of(i);
+    files[entry.name] = entry.directory ? "<dir>" : std::string(bytes, bytes + entry.size);
+  }
+  return files;
+}
+
+}  // namespace
+
+const HostUnderTest& host_under_test() {
+  static const HostUnderTest kMemory{&memory_host::table, fresh_memory,   [] {}, put_in_memory, put_directory_in_memory,
+                                     files_in_memory,     [] { return true; }};
+  return kMemory;
+}
+}  // namespace host_contract

@@ -14,6 +14,7 @@
 
 #include "byte_file.h"
 #include "check.h"
+#include "host_contract.h"
 #include "rename.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -101,13 +102,11 @@ struct RenameCase {
   Trace trace;
 };
 
+// The rules every host keeps are the contract's (host_contract_test.cpp); these
+// are the Linux host's own: the system calls it falls back on, and names that
+// differ only in case side by side.
 const RenameCase kRenameCases[] = {
-    {"free_new_name", {}, {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kNoReplace},
-    {"existing_new_name_refused", {}, {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, kNoCalls},
-    {"missing_old_name", {}, {{"OTHER", "c"}}, "OLD", "NEW", kFileNotFound, {{"OTHER", "c"}}, kNoReplace},
-    {"old_name_in_other_case", {}, {{"old", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kNoReplace},
     {"exact_old_name_wins", {}, {{"OLD", "a"}, {"old", "b"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}, {"old", "b"}}, kNoReplace},
-    {"new_name_in_other_case_refused", {}, {{"OLD", "a"}, {"new", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"new", "b"}}, kNoCalls},
     {"new_name_differing_in_case_only_exists", {}, {{"OLD", "a"}}, "OLD", "old", kAccessDenied, {{"OLD", "a"}}, kNoCalls},
     {"no_replace_refuses_unlisted_target", fallback(0, 0, true), {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}, kNoReplace},
     {"link_path", fallback(EINVAL), {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}, kLinkPath},
@@ -172,16 +171,13 @@ struct NameCase {
   Files after;
 };
 
+// Beyond the contract's cases: several names that differ only in case, side by side.
 const NameCase kNameCases[] = {
-    {"exact_name", {{"PALVORIN.INI", "x"}}, Open::reading, "PALVORIN.INI", kSuccess, "x", {{"PALVORIN.INI", "x"}}},
-    {"reading_finds_lower_case", {{"palvorin.ini", "v"}}, Open::reading, "PALVORIN.INI", kSuccess, "v", {{"palvorin.ini", "v"}}},
     {"reading_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Open::reading, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
     {"update_finds_lower_case", {{"palvorin.dat", "v"}}, Open::update, "PALVORIN.DAT", kSuccess, "v", {{"palvorin.dat", "v"}}},
     {"exact_match_wins", {{"PV.DAT", "exact"}, {"pv.dat", "variant"}}, Open::reading, "PV.DAT", kSuccess, "exact", {{"PV.DAT", "exact"}, {"pv.dat", "variant"}}},
     {"exact_lower_case_match_wins", {{"PV.DAT", "upper"}, {"pv.dat", "lower"}}, Open::update, "pv.dat", kSuccess, "lower", {{"PV.DAT", "upper"}, {"pv.dat", "lower"}}},
     {"same_variant_in_every_run", {{"pv.dat", "lower"}, {"Pv.Dat", "mixed"}, {"pV.dAT", "other"}}, Open::reading, "PV.DAT", kSuccess, "mixed", {{"pv.dat", "lower"}, {"Pv.Dat", "mixed"}, {"pV.dAT", "other"}}},
-    {"same_letters_other_name", {{"PV.DATA", "v"}}, Open::reading, "PV.DAT", kFileNotFound, "", {{"PV.DATA", "v"}}},
-    {"missing", {}, Open::update, "PV.DAT", kFileNotFound, "", {}},
     {"create_uses_the_exact_name", {{"palvorin.ini", "v"}}, Open::create, "PALVORIN.INI", kSuccess, "", {{"palvorin.ini", "v"}, {"PALVORIN.INI", ""}}},
     {"create_empties_the_exact_name", {{"PALVORIN.INI", "old"}, {"palvorin.ini", "v"}}, Open::create, "PALVORIN.INI", kSuccess, "", {{"palvorin.ini", "v"}, {"PALVORIN.INI", ""}}},
 };
@@ -201,45 +197,6 @@ TEST_P(Names, AreFoundInAnyCaseAsUnderDos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Names, ::testing::ValuesIn(kNameCases), CaseName());
-
-// --- refused files ---------------------------------------------------------
-
-struct RefusalCase {
-  const char* name;
-  bool directory;  // else a file with no write bit
-  Open how;
-  Code expected;
-};
-
-const RefusalCase kRefusalCases[] = {
-    {"read_only_file_for_reading", false, Open::reading, kSuccess},
-    {"read_only_file_for_update", false, Open::update, kAccessDenied},
-    {"read_only_file_created", false, Open::create, kAccessDenied},
-    {"directory_for_reading", true, Open::reading, kAccessDenied},
-    {"directory_for_update", true, Open::update, kAccessDenied},
-    {"directory_created", true, Open::create, kAccessDenied},
-};
-
-class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
-
-// Also when the tests run as root, who may write any file.
-TEST_P(Refusal, LeavesTheFileAsItWas) {
-  const RefusalCase& c = GetParam();
-  if (c.directory) {
-    ASSERT_EQ(mkdir("PV.DAT", 0777), 0);
-  } else {
-    write_file("PV.DAT", "keep", 0444);
-  }
-  Files before = files_here();
-  HostHandle handle = -1;
-  EXPECT_EQ(open_by(c.how, "PV.DAT", &handle), c.expected);
-  if (c.expected == kSuccess) {
-    EXPECT_EQ(linux_host.close(handle), kSuccess);
-  }
-  EXPECT_EQ(files_here(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Refusal, ::testing::ValuesIn(kRefusalCases), CaseName());
 
 // --- permissions of created files -----------------------------------------
 
@@ -474,3 +431,14 @@ TEST(Start, WithoutADescriptorForStandardOutputEndsWithTheCode) {
 }
 
 }  // namespace
+
+// The contract's tests (host_contract_test.cpp) on the Linux host, on real
+// files. It refuses a change to a read-only file itself, even to root.
+namespace host_contract {
+const HostUnderTest& host_under_test() {
+  static const HostUnderTest kLinux{&linux_host,       fresh_directory_on_disk, leave_directory_on_disk,
+                                    put_file_on_disk, put_directory_on_disk,   files_on_disk,
+                                    [] { return true; }};
+  return kLinux;
+}
+}  // namespace host_contract

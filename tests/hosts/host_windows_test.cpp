@@ -20,6 +20,7 @@
 #include "case_name.h"
 #include "check.h"
 #include "documented_codes.h"
+#include "host_contract.h"
 
 namespace {
 
@@ -272,129 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingCall, ::testing::ValuesIn(kFailingCallCas
 
 // --- real files --------------------------------------------------------------
 
-enum class Open { reading, update, create };
-
-Code open_by(Open how, const char* name, HostHandle* handle) {
-  switch (how) {
-    case Open::reading:
-      return windows_host.open_for_reading(name, handle);
-    case Open::update:
-      return windows_host.open_for_update(name, handle);
-    case Open::create:
-      return windows_host.create(name, handle);
-  }
-  return kFileNotSetUp;
-}
-
-std::string read_through_host(HostHandle handle) {
-  std::string bytes;
-  unsigned char buffer[64];
-  unsigned moved = 0;
-  while (windows_host.read(handle, buffer, sizeof buffer, &moved) == kSuccess && moved > 0) {
-    bytes.append(reinterpret_cast<const char*>(buffer), moved);
-  }
-  return bytes;
-}
-
-struct OpenCase {
-  const char* name;
-  Files before;
-  Open how;
-  const char* file_name;
-  Code code;
-  std::string content;  // read through the opened file
-  Files after;
-};
-
-const OpenCase kOpenCases[] = {
-    {"reading_exact_name", {{"PALVORIN.INI", "x"}}, Open::reading, "PALVORIN.INI", kSuccess, "x", {{"PALVORIN.INI", "x"}}},
-    {"reading_finds_lower_case", {{"palvorin.ini", "v"}}, Open::reading, "PALVORIN.INI", kSuccess, "v", {{"palvorin.ini", "v"}}},
-    {"update_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Open::update, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
-    {"reading_missing", {{"PV.DATA", "v"}}, Open::reading, "PV.DAT", kFileNotFound, "", {{"PV.DATA", "v"}}},
-    {"update_missing", {}, Open::update, "PV.DAT", kFileNotFound, "", {}},
-    {"create_new", {}, Open::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
-    {"create_empties", {{"PV.DAT", "old"}}, Open::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
-    {"directory_for_reading", {{"PV.DAT", "<dir>"}}, Open::reading, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
-    {"directory_for_update", {{"PV.DAT", "<dir>"}}, Open::update, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
-    {"directory_created", {{"PV.DAT", "<dir>"}}, Open::create, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
-};
-
-class Opening : public HostTest, public ::testing::WithParamInterface<OpenCase> {};
-
-TEST_P(Opening, FindsNamesInAnyCaseAndRefusesDirectories) {
-  const OpenCase& c = GetParam();
-  make_files(c.before);
-  HostHandle handle = 0;
-  ASSERT_EQ(open_by(c.how, c.file_name, &handle), c.code);
-  if (c.code == kSuccess) {
-    EXPECT_EQ(read_through_host(handle), c.content);
-    EXPECT_EQ(windows_host.close(handle), kSuccess);
-  }
-  EXPECT_EQ(files_here(), c.after);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Opening, ::testing::ValuesIn(kOpenCases), CaseName());
-
-struct RenameCase {
-  const char* name;
-  Files before;
-  const char* old_name;
-  const char* new_name;
-  Code code;
-  Files after;
-};
-
-const RenameCase kRenameCases[] = {
-    {"free_new_name", {{"OLD", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}},
-    {"existing_new_name_refused", {{"OLD", "a"}, {"NEW", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "b"}}},
-    {"new_name_in_other_case_refused", {{"OLD", "a"}, {"new", "b"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"new", "b"}}},
-    {"missing_old_name", {{"OTHER", "c"}}, "OLD", "NEW", kFileNotFound, {{"OTHER", "c"}}},
-    {"old_name_in_other_case", {{"old", "a"}}, "OLD", "NEW", kSuccess, {{"NEW", "a"}}},
-    {"onto_a_directory_refused", {{"OLD", "a"}, {"NEW", "<dir>"}}, "OLD", "NEW", kAccessDenied, {{"OLD", "a"}, {"NEW", "<dir>"}}},
-};
-
-class Renaming : public HostTest, public ::testing::WithParamInterface<RenameCase> {};
-
-TEST_P(Renaming, NeverReplacesAFile) {
-  const RenameCase& c = GetParam();
-  make_files(c.before);
-  EXPECT_EQ(windows_host.rename(c.old_name, c.new_name), c.code);
-  EXPECT_EQ(files_here(), c.after);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Renaming, ::testing::ValuesIn(kRenameCases), CaseName());
-
-struct ReadOnlyCase {
-  const char* name;
-  Open how;
-  Code code;
-};
-
-const ReadOnlyCase kReadOnlyCases[] = {
-    {"for_reading", Open::reading, kSuccess},
-    {"for_update", Open::update, kAccessDenied},
-    {"created", Open::create, kAccessDenied},
-};
-
-class ReadOnly : public HostTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
-
-TEST_P(ReadOnly, FileIsRefusedForAnyChange) {
-  make_files({{"PV.DAT", "keep"}});
-  ASSERT_TRUE(SetFileAttributesA("PV.DAT", FILE_ATTRIBUTE_READONLY));
-  HANDLE probe = CreateFileA("PV.DAT", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    GTEST_SKIP() << "this Windows lets the read-only file be written: Wine does when it runs as root";
-  }
-  HostHandle handle = 0;
-  EXPECT_EQ(open_by(GetParam().how, "PV.DAT", &handle), GetParam().code);
-  if (GetParam().code == kSuccess) {
-    EXPECT_EQ(windows_host.close(handle), kSuccess);
-  }
-  EXPECT_EQ(files_here(), (Files{{"PV.DAT", "keep"}}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ReadOnly, ::testing::ValuesIn(kReadOnlyCases), CaseName());
+// Opening, renaming and read-only files: the contract's cases
+// (host_contract_test.cpp), which this program runs on the Windows host.
 
 // --- partial writes --------------------------------------------------------
 
@@ -728,3 +608,14 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// The contract's tests (host_contract_test.cpp) on the Windows host, on real
+// files.
+namespace host_contract {
+const HostUnderTest& host_under_test() {
+  static const HostUnderTest kWindows{&windows_host,     fresh_directory_on_disk, leave_directory_on_disk,
+                                      put_file_on_disk, put_directory_on_disk,   files_on_disk,
+                                      system_refuses_read_only};
+  return kWindows;
+}
+}  // namespace host_contract

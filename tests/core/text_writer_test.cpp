@@ -21,7 +21,7 @@ String255 string_of(const char* text) {
 }
 
 const LineCase kLineCases[] = {
-    {"no_items", [](TextFile& f) { return f.write_line({}); }, "\r\n"},
+    {"no_items", [](TextFile& f) { return f.write_line(); }, "\r\n"},
     {"items_joined_without_spaces", [](TextFile& f) { return f.write_line({"Number", 3, '=', ""}); }, "Number3=\r\n"},
     {"string_item", [](TextFile& f) { return f.write_line({string_of("ab c"), '!'}); }, "ab c!\r\n"},
     {"control_characters_unchanged", [](TextFile& f) { return f.write_line({"a\nb\x1a", '\r'}); }, "a\nb\x1a\r\r\n"},

@@ -75,7 +75,7 @@ const StateCase kStateCases[] = {
     {"read_line_after_close", [] { return on_text_file(closed_after_use, read_line_of); }, kFileNotOpenForReading},
     {"write_line_never_opened", [] { return on_text_file(never_opened, [](TextFile& f) { return f.write_line({"x"}); }); }, kFileNotOpenForWriting},
     {"write_line_on_reader", [] { return on_text_file(reading, [](TextFile& f) { return f.write_line({"x"}); }); }, kFileNotOpenForWriting},
-    {"write_line_after_close", [] { return on_text_file(closed_after_use, [](TextFile& f) { return f.write_line({}); }); }, kFileNotOpenForWriting},
+    {"write_line_after_close", [] { return on_text_file(closed_after_use, [](TextFile& f) { return f.write_line(); }); }, kFileNotOpenForWriting},
 };
 
 class WrongState : public CoreTest, public ::testing::WithParamInterface<StateCase> {};
