@@ -14,18 +14,8 @@
 #include <string>
 
 #include "memory_host.h"
+#include "memory_host_exit.h"
 #include "palvorin_upgrade.h"
-
-namespace {
-
-jmp_buf* exit_point = nullptr;
-
-}  // namespace
-
-[[noreturn]] void memory_host::leave_program(int) {
-  if (exit_point == nullptr) abort();
-  longjmp(*exit_point, 1);
-}
 
 namespace {
 
@@ -71,9 +61,9 @@ int run_on_old_sample() {
   table.show_break_end = [] { ++break_ends; };
   host = &table;
   jmp_buf here;
-  exit_point = &here;
+  memory_host_exit_point = &here;
   if (setjmp(here) == 0) run_palvorin_upgrade(0, nullptr);
-  exit_point = nullptr;
+  memory_host_exit_point = nullptr;
   host = &memory_host::table;
   return memory_host::exit_status();
 }

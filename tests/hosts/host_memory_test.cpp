@@ -9,19 +9,9 @@
 
 #include "host_contract.h"
 #include "memory_host.h"
+#include "memory_host_exit.h"
 
 const Host* host = &memory_host::table;
-
-namespace {
-
-jmp_buf* exit_point = nullptr;
-
-}  // namespace
-
-[[noreturn]] void memory_host::leave_program(int) {
-  if (exit_point == nullptr) abort();
-  longjmp(*exit_point, 1);
-}
 
 namespace {
 
@@ -202,13 +192,13 @@ TEST_F(MemoryHost, ANewProgramFindsTheFilesOfTheOneBeforeClosed) {
 
 TEST_F(MemoryHost, ExitRecordsTheStatusAndLeavesTheProgram) {
   jmp_buf point;
-  exit_point = &point;
+  memory_host_exit_point = &point;
   if (setjmp(point) == 0) {
     host_table.write_output("stop\r\n", 6);
     host_table.exit(101);
     FAIL() << "exit returned";
   }
-  exit_point = nullptr;
+  memory_host_exit_point = nullptr;
   EXPECT_EQ(memory_host::exit_status(), 101);
   EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), "stop\r\n");
   memory_host::begin_program();
