@@ -5,8 +5,8 @@
 //   node --test web/tests/page.test.mjs
 // Environment: NATIVE_DIR holds the native upgrade121 and upgradeold (built
 // by CMake in NATIVE_DIR/upgrade121/ and NATIVE_DIR/upgradeold/, or side by
-// side) and palvorin-upgrade.html, the page in one file (default build-web);
-// ARTIFACT_DIR receives the screenshots (default build-web/artifacts).
+// side) and palvorin-upgrade.html, the page in one file (default build, the default preset's folder);
+// ARTIFACT_DIR receives the screenshots (default build/web-artifacts).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -18,8 +18,8 @@ import { fileURLToPath } from 'node:url';
 import { convert, convertChosen, dropPaths, openPage, taken } from './browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const nativeDir = path.resolve(top, process.env.NATIVE_DIR ?? 'build-web');
-const artifacts = path.resolve(top, process.env.ARTIFACT_DIR ?? 'build-web/artifacts');
+const nativeDir = path.resolve(top, process.env.NATIVE_DIR ?? 'build');
+const artifacts = path.resolve(top, process.env.ARTIFACT_DIR ?? 'build/web-artifacts');
 fs.mkdirSync(artifacts, { recursive: true });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-test-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
