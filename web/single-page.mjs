@@ -46,6 +46,8 @@ function moduleParts(source) {
 const wasm = fs.readFileSync(path.join(web, 'upgrade.wasm')).toString('base64');
 const script = [
   `const PALVORIN_WASM_BASE64 = "${wasm}";`,
+  // client-zip's licence asks for its notice in every copy.
+  read('lib/client-zip.LICENSE.txt').trimEnd().split('\n').map((line) => `// ${line}`).join('\n'),
   asConstants(read('lib/client-zip.js')),
   asConstants(read('codes.js')),
   asConstants(read('upgrade.mjs')),
