@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds both programs, then runs them on copies of the bundled samples in a
-# temporary directory and shows what they leave there:
-#   1. upgrade121 on a dialer directory in the 121 layout;
-#   2. upgradeold, then upgrade121, on a dialer directory in the old layout.
+# Builds the programs, then runs palvorin-upgrade, the program users run, on
+# copies of the bundled samples in a temporary directory and shows what it
+# says and what it leaves there:
+#   1. a dialer directory in the 121 layout (upgrade121 converts it);
+#   2. a dialer directory in the old layout (upgradeold, then upgrade121);
+#   3. the converted directory again: nothing to do.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build  # the default preset's
-(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default --target upgrade121 upgradeold >/dev/null)
+(cd "$top" && cmake --preset default >/dev/null &&
+  cmake --build --preset default --target palvorin-upgrade upgrade121 upgradeold >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() {  # run DIRECTORY PROGRAM
-  echo "\$ $2"
+run() {  # run DIRECTORY
+  echo "\$ palvorin-upgrade"
   local status=0
-  (cd "$1" && "$build/$2/$2") || status=$?
+  (cd "$1" && "$build/palvorin-upgrade/palvorin-upgrade" | tr -d '\r') || status=$?
   echo "exit status $status"
 }
 
@@ -25,13 +28,12 @@ show() {  # show DIRECTORY
   echo
 }
 
-echo "=== 1. upgrade121 on the 121-layout sample ($work/121)"
-cp -r "$top/samples/121" "$work/121"
-run "$work/121" upgrade121
-show "$work/121"
+for layout in 121 old; do
+  echo "=== palvorin-upgrade on the $layout-layout sample ($work/$layout)"
+  cp -r "$top/samples/$layout" "$work/$layout"
+  run "$work/$layout"
+  show "$work/$layout"
+done
 
-echo "=== 2. upgradeold, then upgrade121, on the old-layout sample ($work/old)"
-cp -r "$top/samples/old" "$work/old"
-run "$work/old" upgradeold
-run "$work/old" upgrade121
-show "$work/old"
+echo "=== palvorin-upgrade again on the converted old-layout sample"
+run "$work/old"
