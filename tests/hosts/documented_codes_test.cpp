@@ -1,7 +1,7 @@
 // Every code a host's error mapping can give has a row in the table of codes
 // that users read (docs/codes.txt): a code without one would leave them with
 // a number and no advice. The Windows host's mapping is checked the same way
-// in tests/windows; the memory host's codes by scripts/codes.py check.
+// in host_windows_test.cpp; the memory host's codes by scripts/codes.py check.
 
 #include <errno.h>
 #include <gtest/gtest.h>

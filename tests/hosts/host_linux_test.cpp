@@ -171,7 +171,8 @@ struct NameCase {
   Files after;
 };
 
-// Beyond the contract's cases: several names that differ only in case, side by side.
+// Names in any case on a real directory, and, beyond the contract's cases,
+// several names that differ only in case side by side.
 const NameCase kNameCases[] = {
     {"reading_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Open::reading, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
     {"update_finds_lower_case", {{"palvorin.dat", "v"}}, Open::update, "PALVORIN.DAT", kSuccess, "v", {{"palvorin.dat", "v"}}},
