@@ -1,7 +1,7 @@
 #include "host.h"
 #include "upgrade121.h"
 
-int main() {
+int main(int, char**) {  // the arguments are ignored
   host->start();
   run_upgrade121();
 }

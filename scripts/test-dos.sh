@@ -14,6 +14,7 @@ bash scripts/install-packages.sh cmake make g++ libgtest-dev gcc-multilib g++-mu
 
 cmake --preset dos
 cmake --build --preset dos
+bash scripts/check-dropped-code.sh nm build-dos/UPGRDOLD.elf
 cmake --preset default
 cmake --build --preset default --target e2e_runner
 ctest --preset e2e-dos

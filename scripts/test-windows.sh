@@ -25,6 +25,7 @@ for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"
   [[ $dlls == "kernel32.dll msvcrt.dll " ]] || { echo "$program imports $dlls"; exit 1; }
 done
 
+bash scripts/check-dropped-code.sh x86_64-w64-mingw32-nm "$windows_build/upgradeold/upgradeold.exe"
 ctest --preset windows
 
 # As root, Wine lets a read-only file be changed: the host's read-only tests

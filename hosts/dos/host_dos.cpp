@@ -65,12 +65,13 @@ void call_interrupt(uint8_t number, DosRegisters& registers) {
 DosInterruptCall dos_interrupt = call_interrupt;
 
 // Set by the interrupt handlers below; they run with any DS, so they address
-// these through CS, which is the program's segment.
+// these through CS, which is the program's segment. Named in assembly only,
+// so marked used: the link-time optimizer must keep them under their names.
 extern "C" {
-volatile uint8_t dos_break_pressed;
-volatile uint8_t dos_critical_error;  // a critical error during the current request
-volatile uint16_t dos_critical_error_di;
-[[noreturn]] void dos_end_on_ctrl_c();
+__attribute__((used)) volatile uint8_t dos_break_pressed;
+__attribute__((used)) volatile uint8_t dos_critical_error;  // a critical error during the current request
+__attribute__((used)) volatile uint16_t dos_critical_error_di;
+[[noreturn]] __attribute__((used)) void dos_end_on_ctrl_c();
 void dos_on_ctrl_break();
 void dos_on_ctrl_c();
 void dos_on_critical_error();

@@ -114,7 +114,7 @@ void check_contract() {
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
   check_contract();
   if (failures == 0) say("contract: all passed\r\n");
   table().exit(failures == 0 ? 0 : 1);

@@ -50,7 +50,9 @@ enum { kMaxArguments = 64 };
 static char dos_command_line[128];
 static char* dos_arguments[kMaxArguments + 2];
 
-int dos_main(void) {
+// Called from dos_start only: marked used, so that the link-time optimizer
+// keeps it under its name.
+__attribute__((used)) int dos_main(void) {
   unsigned length = dos_psp_command_tail[0];
   int count = 0;
   dos_arguments[count++] = "";
