@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "host.h"
+#include "run_state.h"
 
 namespace {
 
@@ -21,16 +22,15 @@ void put_hex4(char* at, uint16_t value) {
     host->exit(kKeyboardInterrupt);
   } else {
     if (stop_place != nullptr) {
-      if (stop_message_preface != nullptr) {
+      const char* preface = run_state.stop_message_preface;
+      if (preface != nullptr) {
         unsigned length = 0;
-        while (stop_message_preface[length] != 0) ++length;
-        host->write_output(stop_message_preface, length);
+        while (preface[length] != 0) ++length;
+        host->write_output(preface, length);
         host->write_output("\r\n", 2);
       }
       char message[] = "Runtime error 000 at 0000:0000.\r\n";
-      message[14] = static_cast<char>('0' + code / 100);
-      message[15] = static_cast<char>('0' + code / 10 % 10);
-      message[16] = static_cast<char>('0' + code % 10);
+      write_code_digits(code, message + 14);
       put_hex4(message + 21, stop_place->segment);
       put_hex4(message + 26, stop_place->offset);
       host->write_output(message, sizeof message - 1);
@@ -41,8 +41,6 @@ void put_hex4(char* at, uint16_t value) {
 }
 
 }  // namespace
-
-const char* stop_message_preface = nullptr;
 
 void error_stop(Code code, Place place) { end_program(code, &place); }
 

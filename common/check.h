@@ -30,11 +30,6 @@ constexpr uint16_t step_place(unsigned step, unsigned operation) {
 // Ctrl-Break: "^C" and 255).
 [[noreturn]] void end_with_status(Code status);
 
-// A line (without its line end) that an error stop writes before its
-// message, or nullptr for none: a program that runs others names the one that
-// stopped.
-extern const char* stop_message_preface;
-
 // The place of the `operation`th operation of step `step` of the program whose
 // segment is given. Each program's files call it through a one-line `at(step,
 // operation)` of their own, e.g. check(file.close(), at(7, 1)).

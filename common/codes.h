@@ -24,3 +24,11 @@ constexpr Code kWriteProtected = kDeviceErrorBase + 0;
 constexpr Code kDriveNotReady = kDeviceErrorBase + 2;
 constexpr Code kGeneralFailure = kDeviceErrorBase + 12;
 constexpr Code kKeyboardInterrupt = 255;
+
+// Writes a code as three decimal digits with leading zeros (2 is "002"), as
+// every message that names a code shows it.
+inline void write_code_digits(Code code, char* digits) {
+  digits[0] = static_cast<char>('0' + code / 100);
+  digits[1] = static_cast<char>('0' + code / 10 % 10);
+  digits[2] = static_cast<char>('0' + code % 10);
+}

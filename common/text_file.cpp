@@ -114,27 +114,20 @@ void TextFile::skip_line_end(Code& code) {
   }
 }
 
-Code TextFile::open_for_reading(const char* name) {
+Code TextFile::open_with(Code (*open_on_host)(const char*, HostHandle*), const char* name, State opened) {
   if (state != State::closed) {
     Code code = close();
     if (code != kSuccess) return code;
   }
   *this = TextFile{};
-  Code code = host->open_for_reading(name, &handle);
-  if (code == kSuccess) state = State::reading;
+  Code code = open_on_host(name, &handle);
+  if (code == kSuccess) state = opened;
   return code;
 }
 
-Code TextFile::create_for_writing(const char* name) {
-  if (state != State::closed) {
-    Code code = close();
-    if (code != kSuccess) return code;
-  }
-  *this = TextFile{};
-  Code code = host->create(name, &handle);
-  if (code == kSuccess) state = State::writing;
-  return code;
-}
+Code TextFile::open_for_reading(const char* name) { return open_with(host->open_for_reading, name, State::reading); }
+
+Code TextFile::create_for_writing(const char* name) { return open_with(host->create, name, State::writing); }
 
 Code TextFile::read_line(String255& line) {
   line.clear();

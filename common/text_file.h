@@ -61,6 +61,7 @@ struct TextFile {
   unsigned char buffer[kBufferSize];
 
  private:
+  Code open_with(Code (*open_on_host)(const char*, HostHandle*), const char* name, State opened);
   int peek(Code& code);
   void skip_line_end(Code& code);
   Code put(unsigned char byte);

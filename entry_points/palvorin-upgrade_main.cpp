@@ -1,7 +1,7 @@
-#include "host.h"
 #include "palvorin_upgrade.h"
+#include "run_state.h"
 
 int main(int argc, char** argv) {
-  host->start();
+  start_run();
   run_palvorin_upgrade(argc > 0 ? static_cast<unsigned>(argc - 1) : 0u, argc > 0 ? argv + 1 : argv);
 }

@@ -1,7 +1,7 @@
-#include "host.h"
+#include "run_state.h"
 #include "upgrade121.h"
 
 int main(int, char**) {  // the arguments are ignored
-  host->start();
+  start_run();
   run_upgrade121();
 }

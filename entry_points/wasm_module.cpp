@@ -12,6 +12,7 @@
 #include "layout_check.h"
 #include "memory_host.h"
 #include "palvorin_upgrade.h"
+#include "run_state.h"
 #include "upgrade121.h"
 #include "upgradeold.h"
 
@@ -98,19 +99,19 @@ __attribute__((export_name("output_size"))) unsigned export_output_size() { retu
 
 __attribute__((export_name("upgrade121"))) void export_upgrade121() {
   memory_host::begin_program();
-  host->start();
+  start_run();
   run_upgrade121();
 }
 
 __attribute__((export_name("upgradeold"))) void export_upgradeold() {
   memory_host::begin_program();
-  host->start();
+  start_run();
   run_upgradeold();
 }
 
 __attribute__((export_name("palvorin_upgrade"))) void export_palvorin_upgrade() {
   memory_host::begin_program();
-  host->start();
+  start_run();
   run_palvorin_upgrade(argument_count, argument_list);
 }
 

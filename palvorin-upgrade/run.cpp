@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "host.h"
+#include "run_state.h"
 #include "upgrade121.h"
 #include "upgradeold.h"
 
@@ -134,13 +135,13 @@ void run_palvorin_upgrade(unsigned count, const char* const* arguments) {
 
   bool old = finding.layout == Layout::old_layout;
   if (old) {
-    stop_message_preface = "upgradeold stopped:";
+    run_state.stop_message_preface = "upgradeold stopped:";
     convert_old_to_121();
     // A Ctrl-Break noted during upgradeold ends the program as upgradeold's
     // own end would.
     if (host->break_noted()) normal_end();
   }
-  stop_message_preface = "upgrade121 stopped:";
+  run_state.stop_message_preface = "upgrade121 stopped:";
   convert_121_to_sectioned();
   if (!host->break_noted()) {
     write_line(old ? "\10PV_OLD.INI and PV_OLD.DAT, the 121 files as PV_121.INI and PV_121.DAT."

@@ -4,6 +4,7 @@
 #include "byte_file.h"
 #include "check.h"
 #include "layout121.h"
+#include "run_state.h"
 #include "upgrade121.h"
 
 namespace {
@@ -42,7 +43,7 @@ void read_slot_text(ByteFile& phone_book, unsigned slot, unsigned operations, St
 
 void write_phone_book_section(TextFile& sectioned) {
   static const char* const kPartKeys[] = {"Name", "Number"};  // slot 2k, slot 2k+1
-  ByteFile phone_book{};
+  ByteFile& phone_book = run_state.files.phone_book_121;
   String255 text;
   // Read access is all the conversion needs, so a read-only backup converts too.
   check(phone_book.open_for_reading(kPhoneBookBackupName), at(kStep, kOpen));

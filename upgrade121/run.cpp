@@ -4,6 +4,7 @@
 #include "check.h"
 #include "layout121.h"
 #include "rename.h"
+#include "run_state.h"
 #include "upgrade121.h"
 
 namespace {
@@ -23,15 +24,9 @@ const char* true_or_false(bool flag) { return flag ? "True" : "False"; }
 
 void convert_121_to_sectioned() {
   using namespace layout121;
-  // The run's files and line, set afresh at its start: nothing of one run is
-  // left for the next. In static storage, not on the stack: the DOS programs
-  // reach a static object with shorter instructions.
-  static TextFile backup;     // "PV_121.INI", the 121 settings read
-  static TextFile sectioned;  // the new "PALVORIN.INI"
-  static String255 line;      // the line last read
-  backup = TextFile{};
-  sectioned = TextFile{};
-  line = String255{};
+  TextFile& backup = run_state.files.settings_read;         // "PV_121.INI", the 121 settings read
+  TextFile& sectioned = run_state.files.settings_written;   // the new "PALVORIN.INI"
+  String255& line = run_state.line;                         // the line last read
   // 1, 2. Keep the 121 files under their backup names.
   check(rename_file(kSettingsFileName, kSettingsBackupName), at(1, 1));
   check(rename_file(kPhoneBookFileName, kPhoneBookBackupName), at(2, 1));

@@ -6,6 +6,7 @@
 #include "check.h"
 #include "layout121.h"
 #include "rename.h"
+#include "run_state.h"
 #include "text_file.h"
 #include "upgradeold.h"
 
@@ -25,19 +26,11 @@ constexpr const char* kFixedLines[] = {" 30            3 ", "ATZ", "ATH0", "ATDT
 
 void convert_old_to_121() {
   using namespace layout121;
-  // The run's files and line, set afresh at its start: nothing of one run is
-  // left for the next. In static storage, not on the stack: the DOS programs
-  // reach a static object with shorter instructions.
-  static TextFile old_settings;    // "PV_OLD.INI"
-  static TextFile settings;        // the new "PALVORIN.INI"
-  static TextFile old_phone_book;  // "PV_OLD.DAT", a text file of names and numbers
-  static ByteFile phone_book;      // the new "PALVORIN.DAT"
-  static String255 line;           // the line last read
-  old_settings = TextFile{};
-  settings = TextFile{};
-  old_phone_book = TextFile{};
-  phone_book = ByteFile{};
-  line = String255{};
+  TextFile& old_settings = run_state.files.settings_read;     // "PV_OLD.INI"
+  TextFile& settings = run_state.files.settings_written;      // the new "PALVORIN.INI"
+  TextFile& old_phone_book = run_state.files.old_phone_book;  // "PV_OLD.DAT", a text file of names and numbers
+  ByteFile& phone_book = run_state.files.phone_book_121;      // the new "PALVORIN.DAT"
+  String255& line = run_state.line;                           // the line last read
   // 1 to 3.
   check(rename_file(kSettingsFileName, kOldSettingsBackupName), at(1, 1));
   check(old_settings.open_for_reading(kOldSettingsBackupName), at(2, 1));

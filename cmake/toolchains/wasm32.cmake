@@ -1,11 +1,11 @@
-# The WebAssembly module (upgrade.wasm): both programs on the memory host, for
+# The WebAssembly module (upgrade.wasm): the three programs on the memory host, for
 # clang's wasm32 target and wasm-ld, with no C library, no C++ library and no
 # other runtime (Debian: clang, lld, llvm for llvm-ar).
 #
 #   cmake --preset wasm && cmake --build --preset wasm    # build-wasm/upgrade.wasm
 #
 # The module's exports are entry_points/wasm_module.cpp; the few C library
-# functions the compiler may call are hosts/memory/wasm_runtime.c.
+# functions the compiler may call are hosts/freestanding/memory_functions.c.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang)

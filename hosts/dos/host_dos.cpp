@@ -5,6 +5,8 @@
 
 #include "host_dos.h"
 
+#include "write_fully.h"
+
 // Some BIOSes change BP in INT 10h, and the direction flag is the
 // compiler's; the stubs keep both.
 #define DOS_INTERRUPT_STUB(number) \
@@ -188,13 +190,10 @@ void start() {
   vectors_taken = true;
 }
 
+// Standard output is handle 1; what cannot be written is dropped.
 void write_output(const char* bytes, unsigned count) {
-  while (count > 0) {
-    unsigned moved = 0;
-    if (write(1, reinterpret_cast<const unsigned char*>(bytes), count, &moved) != kSuccess || moved == 0) return;
-    bytes += moved;
-    count -= moved;
-  }
+  unsigned moved = 0;
+  write_fully(write, 1, reinterpret_cast<const unsigned char*>(bytes), count, &moved);
 }
 
 bool break_noted() { return dos_break_pressed != 0; }

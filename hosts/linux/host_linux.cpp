@@ -17,6 +17,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "name_lookup.h"
+#include "write_fully.h"
+
 namespace {
 
 // openat: a C library's open may add calls of its own (musl's sets
@@ -94,24 +97,12 @@ auto retrying(Call call) {
   return result;
 }
 
-constexpr unsigned kNameSize = 256;
-
-bool same_in_any_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-    char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
+// What the current directory holds under one name (common/name_lookup.h).
+NameLookup lookup_of(const char* name) {
+  NameLookup lookup{};
+  lookup.name = name;
+  return lookup;
 }
-
-// What the current directory holds under one name.
-struct NameLookup {
-  const char* name;
-  bool exact = false;             // an entry of exactly this name
-  bool variant = false;           // an entry whose name differs only in case
-  char variant_name[kNameSize] = {};  // the first such name in byte order, so every run picks the same
-};
 
 // A directory record of getdents64: the inode (8 bytes), the offset (8), the
 // record's length (2), the type (1), then the name and its terminating zero.
@@ -121,7 +112,7 @@ constexpr size_t kRecordNameAt = 19;
 // Fills the lookups in one pass over the current directory. A directory that
 // cannot be read leaves them empty, or with what was read before the failure.
 void look_up(NameLookup* lookups, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) lookups[i].exact = lookups[i].variant = false;
+  for (unsigned i = 0; i < count; ++i) lookups[i] = lookup_of(lookups[i].name);
   int directory = retrying([&] { return sys.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (directory < 0) return;
   alignas(8) static unsigned char records[4096];
@@ -131,16 +122,7 @@ void look_up(NameLookup* lookups, unsigned count) {
       uint16_t length;
       memcpy(&length, records + at + kRecordLengthAt, sizeof length);
       const char* name = reinterpret_cast<const char*>(records + at + kRecordNameAt);
-      for (unsigned i = 0; i < count; ++i) {
-        NameLookup& lookup = lookups[i];
-        if (strcmp(name, lookup.name) == 0) {
-          lookup.exact = true;
-        } else if (same_in_any_case(name, lookup.name) && strlen(name) < kNameSize &&
-                   (!lookup.variant || strcmp(name, lookup.variant_name) < 0)) {
-          lookup.variant = true;
-          strcpy(lookup.variant_name, name);
-        }
-      }
+      for (unsigned i = 0; i < count; ++i) lookups[i].consider(name);
       if (length == 0) break;
       at += length;
     }
@@ -173,7 +155,7 @@ Code open_existing(const char* name, int access, HostHandle* handle) {
   int fd = retrying([&] { return sys.open(name, flags, 0); });
   int error = errno;
   if (fd < 0 && error == ENOENT) {
-    NameLookup lookup{.name = name};
+    NameLookup lookup = lookup_of(name);
     look_up(&lookup, 1);
     if (lookup.variant) {
       fd = retrying([&] { return sys.open(lookup.variant_name, flags, 0); });
@@ -220,17 +202,16 @@ Code read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* mo
   return result < 0 ? code_for_errno(errno, LinuxRequest::read) : kSuccess;
 }
 
-// Writes on after a partial write, which a signal may cause; a full disk then
-// reports itself.
+// One write(2); a partial write, which a signal may cause, is asked on by
+// write_fully, and a full disk then reports itself.
+Code write_request(HostHandle handle, const unsigned char* bytes, unsigned count, unsigned* moved) {
+  ssize_t result = retrying([&] { return sys.write(static_cast<int>(handle), bytes, count); });
+  *moved = result > 0 ? static_cast<unsigned>(result) : 0;
+  return result < 0 ? code_for_errno(errno, LinuxRequest::write) : kSuccess;
+}
+
 Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
-  *moved = 0;
-  while (*moved < count) {
-    ssize_t result = retrying([&] { return sys.write(static_cast<int>(handle), buffer + *moved, count - *moved); });
-    if (result < 0) return code_for_errno(errno, LinuxRequest::write);
-    if (result == 0) break;
-    *moved += static_cast<unsigned>(result);
-  }
-  return kSuccess;
+  return write_fully(write_request, handle, buffer, count, moved);
 }
 
 Code seek(HostHandle handle, uint32_t offset) {
@@ -264,7 +245,7 @@ Code rename_without_replacing(const char* old_name, const char* new_name) {
 }
 
 Code rename(const char* old_name, const char* new_name) {
-  NameLookup lookups[2] = {{.name = old_name}, {.name = new_name}};
+  NameLookup lookups[2] = {lookup_of(old_name), lookup_of(new_name)};
   look_up(lookups, 2);
   const NameLookup& source = lookups[0];
   const NameLookup& target = lookups[1];
@@ -311,13 +292,17 @@ void start() {
   handle_signal(SIGXFSZ, SIG_IGN, 0);
 }
 
+// Standard output and the terminal are written past the system-call table,
+// which stands for the dialer's files alone; what cannot be written is dropped.
+Code output_request(HostHandle fd, const unsigned char* bytes, unsigned count, unsigned* moved) {
+  ssize_t result = retrying([&] { return ::write(static_cast<int>(fd), bytes, count); });
+  *moved = result > 0 ? static_cast<unsigned>(result) : 0;
+  return result < 0 ? kAccessDenied : kSuccess;
+}
+
 void write_all_to(int fd, const char* bytes, unsigned count) {
-  while (count > 0) {
-    ssize_t result = retrying([&] { return ::write(fd, bytes, count); });
-    if (result <= 0) return;
-    bytes += result;
-    count -= static_cast<unsigned>(result);
-  }
+  unsigned moved = 0;
+  write_fully(output_request, fd, reinterpret_cast<const unsigned char*>(bytes), count, &moved);
 }
 
 // Standard output carries only the stop message. A reader of it that has gone

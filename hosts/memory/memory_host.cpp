@@ -1,5 +1,7 @@
 #include "memory_host.h"
 
+#include "name_lookup.h"
+
 namespace memory_host {
 namespace {
 
@@ -31,23 +33,6 @@ struct State {
 
 // All zero at the start, so that it takes no room in the program file.
 State state;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Byte order, as strcmp gives it.
-int compare(const char* a, const char* b) {
-  for (; *a == *b; ++a, ++b) {
-    if (*a == '\0') return 0;
-  }
-  return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
-}
-
-bool same_in_any_case(const char* a, const char* b) {
-  for (; upper(*a) == upper(*b); ++a, ++b) {
-    if (*a == '\0') return true;
-  }
-  return false;
-}
 
 // Longer than a directory entry takes: Linux's ENAMETOOLONG, which is 3.
 bool too_long(const char* name) {
@@ -94,17 +79,15 @@ void resize(unsigned index, uint32_t size) {
   entry.size = size;
 }
 
-// The entry a name finds: the exact name, else the first in byte order that
-// differs only in case; -1 for none.
+// The entry a name finds, as DOS finds it (common/name_lookup.h); -1 for none.
 int find(const char* name) {
   int exact = find_exact(name);
   if (exact >= 0) return exact;
+  NameLookup lookup{};
+  lookup.name = name;
   int found = -1;
   for (unsigned i = 0; i < state.entry_count; ++i) {
-    const char* candidate = state.entries[i].name;
-    if (same_in_any_case(candidate, name) && (found < 0 || compare(candidate, state.entries[found].name) < 0)) {
-      found = static_cast<int>(i);
-    }
+    if (lookup.consider(state.entries[i].name)) found = static_cast<int>(i);
   }
   return found;
 }
@@ -310,7 +293,7 @@ const unsigned char* bytes_of(unsigned i) { return state.disk + start_of(i); }
 
 int find_exact(const char* name) {
   for (unsigned i = 0; i < state.entry_count; ++i) {
-    if (compare(state.entries[i].name, name) == 0) return static_cast<int>(i);
+    if (compare_names(state.entries[i].name, name) == 0) return static_cast<int>(i);
   }
   return -1;
 }

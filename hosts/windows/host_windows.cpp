@@ -6,6 +6,8 @@
 
 #include "host_windows.h"
 
+#include "write_fully.h"
+
 namespace {
 
 // ExitProcess is declared as never returning; the table's pointer is not.
@@ -109,19 +111,17 @@ Code read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* mo
   return ok ? kSuccess : failed(WindowsRequest::read);
 }
 
-// Writes on after a partial write; a write that moves nothing leaves the
-// rest unwritten, and the short count reports the full disk.
+// One WriteFile; a partial write is asked on by write_fully, and a write that
+// moves nothing leaves the rest unwritten: the short count reports the full disk.
+Code write_request(HostHandle handle, const unsigned char* bytes, unsigned count, unsigned* moved) {
+  DWORD written = 0;
+  BOOL ok = sys.write_file(handle_of(handle), bytes, count, &written, nullptr);
+  *moved = ok ? written : 0;
+  return ok ? kSuccess : failed(WindowsRequest::write);
+}
+
 Code write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
-  *moved = 0;
-  while (*moved < count) {
-    DWORD written = 0;
-    if (!sys.write_file(handle_of(handle), buffer + *moved, count - *moved, &written, nullptr)) {
-      return failed(WindowsRequest::write);
-    }
-    if (written == 0) break;
-    *moved += written;
-  }
-  return kSuccess;
+  return write_fully(write_request, handle, buffer, count, moved);
 }
 
 Code seek(HostHandle handle, uint32_t offset) {
@@ -150,14 +150,12 @@ void start() {
   sys.set_console_ctrl_handler(on_console_control, TRUE);
 }
 
+// Standard output and the console: what cannot be written is dropped.
 void write_all_to(HANDLE file, const char* bytes, unsigned count) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return;  // no such handle: nothing to write to
-  while (count > 0) {
-    DWORD written = 0;
-    if (!sys.write_file(file, bytes, count, &written, nullptr) || written == 0) return;
-    bytes += written;
-    count -= written;
-  }
+  unsigned moved = 0;
+  write_fully(write_request, reinterpret_cast<HostHandle>(file), reinterpret_cast<const unsigned char*>(bytes),
+              count, &moved);
 }
 
 void write_output(const char* bytes, unsigned count) {
@@ -195,9 +193,7 @@ volatile LONG waiting_status = 0;
 void keep_own_window_open(UINT status) {
   if (!console_is_own()) return;
   char stopped[] = "The program stopped with code 000.";
-  stopped[30] = static_cast<char>('0' + status / 100 % 10);
-  stopped[31] = static_cast<char>('0' + status / 10 % 10);
-  stopped[32] = static_cast<char>('0' + status % 10);
+  write_code_digits(static_cast<Code>(status), stopped + 30);
   const char* how = status == kSuccess             ? "The program ended without error."
                     : status == kKeyboardInterrupt ? "The program was interrupted."
                                                    : stopped;

@@ -16,6 +16,7 @@
 #include "memory_host.h"
 #include "memory_host_exit.h"
 #include "palvorin_upgrade.h"
+#include "run_state.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ int run_on_old_sample() {
   host = &table;
   jmp_buf here;
   memory_host_exit_point = &here;
-  if (setjmp(here) == 0) run_palvorin_upgrade(0, nullptr);
+  if (setjmp(here) == 0) {
+    start_run();
+    run_palvorin_upgrade(0, nullptr);
+  }
   memory_host_exit_point = nullptr;
   host = &memory_host::table;
   return memory_host::exit_status();

@@ -3,6 +3,8 @@
 #include <setjmp.h>
 #include <stdlib.h>
 
+#include "run_state.h"
+
 namespace fuzz_host {
 namespace {
 
@@ -142,6 +144,7 @@ int run(void (*program)()) {
   s.exit_point = &exit_point;
   int status = kReturned;
   if (setjmp(exit_point) == 0) {
+    start_run();
     program();
   } else {
     status = memory_host::exit_status();

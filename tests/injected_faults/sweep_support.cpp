@@ -19,6 +19,7 @@
 #include "host.h"
 #include "host_linux.h"
 #include "recovery.h"
+#include "run_state.h"
 #include "upgrade121.h"
 #include "upgradeold.h"
 
@@ -462,7 +463,7 @@ long sys_getdents64(int fd, void* buffer, size_t size) {
   table.rename = sweep_rename;
   host = &table;
 
-  host->start();
+  start_run();
   sweep_case.program->run();
   _exit(kChildFailed);  // never reached: a run ends the process
 }

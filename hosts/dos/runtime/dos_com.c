@@ -1,41 +1,8 @@
-// The start-up of the DOS programs and the C library functions that the
-// compiler may call. A .COM program starts at offset 0x100 with CS = DS = ES
+// The start-up of the DOS programs (the memory functions the compiler may
+// call are hosts/freestanding/). A .COM program starts at offset 0x100 with CS = DS = ES
 // = SS, SP at the top of its 64 KiB segment and the direction flag unknown.
 
 #include <stddef.h>
-
-void* memset(void* target, int value, size_t count) {
-  unsigned char* bytes = target;
-  while (count-- > 0) *bytes++ = (unsigned char)value;
-  return target;
-}
-
-void* memcpy(void* restrict target, const void* restrict source, size_t count) {
-  unsigned char* to = target;
-  const unsigned char* from = source;
-  while (count-- > 0) *to++ = *from++;
-  return target;
-}
-
-void* memmove(void* target, const void* source, size_t count) {
-  unsigned char* to = target;
-  const unsigned char* from = source;
-  if (to < from) {
-    while (count-- > 0) *to++ = *from++;
-  } else {
-    while (count-- > 0) to[count] = from[count];
-  }
-  return target;
-}
-
-int memcmp(const void* a, const void* b, size_t count) {
-  const unsigned char* x = a;
-  const unsigned char* y = b;
-  for (; count > 0; --count, ++x, ++y) {
-    if (*x != *y) return *x - *y;
-  }
-  return 0;
-}
 
 int main(int argument_count, char** arguments);
 
