@@ -76,6 +76,11 @@ struct Host {
   // listed, 2 when the old name finds nothing. A read-only file may be renamed;
   // a file that is open stays open. Codes: 2, 3, 5, 17, a device error.
   Code (*rename)(const char* old_name, const char* new_name);
+  // Removes the file of exactly the name given (no other case), which the
+  // caller has closed. Must refuse a directory and a read-only file (5).
+  // Codes: 2, 3, 5, a device error, or the system's number for a file that
+  // another program holds open (Windows: 32).
+  Code (*remove)(const char* name);
 
   // The process and the console.
   void (*start)();  // from here on Ctrl-Break is only noted, and Ctrl-C ends the run with 255

@@ -174,6 +174,9 @@ Code rename(const char* old_name, const char* new_name) {
   return dos_request(registers);
 }
 
+// DOS refuses a read-only file with 5.
+Code remove(const char* name) { return request(0x4100, 0, 0, offset_of(name), nullptr); }
+
 void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
   DosRegisters registers{.ax = static_cast<uint16_t>(0x2500 | number), .dx = offset, .segment = segment};
   dos_interrupt(kDos, registers);
@@ -242,6 +245,7 @@ const Host dos_host = {
     .seek = seek,
     .close = close,
     .rename = rename,
+    .remove = remove,
     .start = start,
     .write_output = write_output,
     .break_noted = break_noted,

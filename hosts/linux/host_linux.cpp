@@ -253,6 +253,22 @@ Code rename(const char* old_name, const char* new_name) {
   return rename_without_replacing(!source.exact && source.variant ? source.variant_name : old_name, new_name);
 }
 
+// Only a file that could be changed is removed: a directory or a file with
+// no write permission bit is refused, as DOS refuses it. Not blocking, so that
+// a named pipe is looked at and refused, not waited on.
+Code remove(const char* name) {
+  int fd = retrying([&] { return sys.open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0); });
+  if (fd < 0) return code_for_errno(errno, LinuxRequest::name);
+  struct stat status;
+  if (retrying([&] { return sys.fstat(fd, &status); }) != 0) {
+    return close_keeping_code(fd, code_for_errno(errno, LinuxRequest::name));
+  }
+  sys.close(fd);
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0) return kAccessDenied;
+  if (retrying([&] { return sys.unlink(name); }) != 0) return code_for_errno(errno, LinuxRequest::name);
+  return kSuccess;
+}
+
 volatile sig_atomic_t break_pressed = 0;
 
 void on_ctrl_c(int) { _exit(kKeyboardInterrupt); }
@@ -335,6 +351,7 @@ const Host linux_host = {
     .seek = seek,
     .close = close,
     .rename = rename,
+    .remove = remove,
     .start = start,
     .write_output = write_output,
     .break_noted = break_noted,

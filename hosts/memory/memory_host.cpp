@@ -217,6 +217,27 @@ Code rename(const char* old_name, const char* new_name) {
   return kSuccess;
 }
 
+// The file must not be open: the entries after it move down one place, and
+// the open files follow their entries.
+Code remove(const char* name) {
+  if (too_long(name)) return kPathNotFound;
+  int found = find_exact(name);
+  if (found < 0) return kFileNotFound;
+  unsigned index = static_cast<unsigned>(found);
+  const Entry& entry = state.entries[index];
+  if (entry.directory || entry.read_only) return kAccessDenied;
+  for (const OpenFile& open : state.open) {
+    if (open.handle != 0 && open.entry == index) return kAccessDenied;  // in use, as Windows refuses
+  }
+  resize(index, 0);
+  for (unsigned i = index; i + 1 < state.entry_count; ++i) state.entries[i] = state.entries[i + 1];
+  --state.entry_count;
+  for (OpenFile& open : state.open) {
+    if (open.handle != 0 && open.entry > index) --open.entry;
+  }
+  return kSuccess;
+}
+
 void start() {}
 
 void write_output(const char* bytes, unsigned count) {
@@ -245,6 +266,7 @@ const Host table = {
     .seek = seek,
     .close = close,
     .rename = rename,
+    .remove = remove,
     .start = start,
     .write_output = write_output,
     .break_noted = break_noted,

@@ -22,6 +22,7 @@ WindowsSystemCalls windows_system_calls = {
     .set_file_pointer = SetFilePointerEx,
     .close_handle = CloseHandle,
     .move_file = MoveFileExA,
+    .delete_file = DeleteFileA,
     .get_std_handle = GetStdHandle,
     .set_error_mode = SetErrorMode,
     .set_console_ctrl_handler = SetConsoleCtrlHandler,
@@ -142,6 +143,10 @@ Code rename(const char* old_name, const char* new_name) {
   return sys.move_file(old_name, new_name, 0) ? kSuccess : failed(WindowsRequest::name);
 }
 
+// Windows refuses a read-only file and a directory (5), and a file another
+// program holds open (32).
+Code remove(const char* name) { return sys.delete_file(name) ? kSuccess : failed(WindowsRequest::name); }
+
 volatile LONG break_pressed = 0;
 
 void start() {
@@ -258,6 +263,7 @@ const Host windows_host = {
     .seek = seek,
     .close = close,
     .rename = rename,
+    .remove = remove,
     .start = start,
     .write_output = write_output,
     .break_noted = break_noted,

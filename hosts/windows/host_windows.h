@@ -15,6 +15,7 @@ struct WindowsSystemCalls {
   BOOL(WINAPI* set_file_pointer)(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method);
   BOOL(WINAPI* close_handle)(HANDLE handle);
   BOOL(WINAPI* move_file)(LPCSTR old_name, LPCSTR new_name, DWORD flags);
+  BOOL(WINAPI* delete_file)(LPCSTR name);
   HANDLE(WINAPI* get_std_handle)(DWORD which);
   UINT(WINAPI* set_error_mode)(UINT mode);
   BOOL(WINAPI* set_console_ctrl_handler)(PHANDLER_ROUTINE handler, BOOL add);

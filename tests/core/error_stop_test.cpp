@@ -29,6 +29,7 @@ const Host kEndingHost = {
     .seek = nullptr,
     .close = nullptr,
     .rename = nullptr,
+    .remove = nullptr,
     .start = nullptr,
     .write_output = [](const char* bytes, unsigned count) { ending.output.append(bytes, count); },
     .break_noted =

@@ -179,6 +179,7 @@ class LayoutCheckCalls : public ::testing::Test {
       return spy.changed = true, kAccessDenied;
     };
     spy_table.rename = [](const char*, const char*) { return spy.changed = true, kAccessDenied; };
+    spy_table.remove = [](const char*) { return spy.changed = true, kAccessDenied; };
     host = &spy_table;
   }
   void TearDown() override { host = &memory_host::table; }

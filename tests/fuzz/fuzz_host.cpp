@@ -89,6 +89,7 @@ const Host table = {
     .seek = seek,
     .close = close,
     .rename = rename,
+    .remove = memory_host::table.remove,
     .start = memory_host::table.start,
     .write_output = memory_host::table.write_output,
     .break_noted = memory_host::table.break_noted,
