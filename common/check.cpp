@@ -1,7 +1,6 @@
 #include "check.h"
 
 #include "host.h"
-#include "run_state.h"
 
 namespace {
 
@@ -22,13 +21,6 @@ void put_hex4(char* at, uint16_t value) {
     host->exit(kKeyboardInterrupt);
   } else {
     if (stop_place != nullptr) {
-      const char* preface = run_state.stop_message_preface;
-      if (preface != nullptr) {
-        unsigned length = 0;
-        while (preface[length] != 0) ++length;
-        host->write_output(preface, length);
-        host->write_output("\r\n", 2);
-      }
       char message[] = "Runtime error 000 at 0000:0000.\r\n";
       write_code_digits(code, message + 14);
       put_hex4(message + 21, stop_place->segment);
@@ -41,6 +33,12 @@ void put_hex4(char* at, uint16_t value) {
 }
 
 }  // namespace
+
+void write_code_digits(Code code, char* digits) {
+  digits[0] = static_cast<char>('0' + code / 100);
+  digits[1] = static_cast<char>('0' + code / 10 % 10);
+  digits[2] = static_cast<char>('0' + code % 10);
+}
 
 void error_stop(Code code, Place place) { end_program(code, &place); }
 

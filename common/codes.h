@@ -27,8 +27,4 @@ constexpr Code kKeyboardInterrupt = 255;
 
 // Writes a code as three decimal digits with leading zeros (2 is "002"), as
 // every message that names a code shows it.
-inline void write_code_digits(Code code, char* digits) {
-  digits[0] = static_cast<char>('0' + code / 100);
-  digits[1] = static_cast<char>('0' + code / 10 % 10);
-  digits[2] = static_cast<char>('0' + code % 10);
-}
+void write_code_digits(Code code, char* digits);

@@ -6,8 +6,8 @@
 namespace layout121 {
 
 // The dialer's own file names in its working directory.
-constexpr char kSettingsFileName[] = "PALVORIN.INI";
-constexpr char kPhoneBookFileName[] = "PALVORIN.DAT";
+inline constexpr char kSettingsFileName[] = "PALVORIN.INI";
+inline constexpr char kPhoneBookFileName[] = "PALVORIN.DAT";
 
 // Settings file, line 1: a row of 14-character zones; zone k covers the
 // character positions 14(k-1)+1 to 14k, counting from 1. Each zone holds one

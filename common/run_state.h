@@ -8,6 +8,8 @@
 // with shorter instructions.
 
 #include "byte_file.h"
+#include "proof.h"
+#include "put_back.h"
 #include "string255.h"
 #include "text_file.h"
 
@@ -22,15 +24,23 @@ struct ConversionFiles {
 };
 
 struct RunState {
+  // The program's arguments, after its name.
+  unsigned argument_count;
+  const char* const* arguments;
   ConversionFiles files;
   String255 line;  // the line last read, shared by every read of a run
-  // A line (without its line end) that an error stop writes before its
-  // message, or nullptr for none: a program that runs others names the one
-  // that stopped.
-  const char* stop_message_preface;
+  // palvorin-upgrade's: the proof of what a stopped run made, and what this
+  // run changed, to be put back after a stop.
+  Proof proof;
+  Journal journal;
 };
 
 extern RunState run_state;
 
 // Sets the run state afresh, then starts the host (host->start).
 void start_run();
+
+// Closes the conversion's open files through the host, writing nothing more
+// (what a text file's buffer holds is dropped), and sets them afresh: a file
+// made must be closed before it can be removed.
+void close_conversion_files();

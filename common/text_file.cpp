@@ -34,23 +34,14 @@ int hex_digit_value(unsigned char character) {
 
 LineItem::LineItem(const char* text)
     : kind(Kind::text),
-      chars(reinterpret_cast<const unsigned char*>(text)),
-      length(zero_terminated_length(text)),
-      character(0),
-      integer(0) {}
+      value(static_cast<int16_t>(zero_terminated_length(text))),
+      chars(reinterpret_cast<const unsigned char*>(text)) {}
 
-LineItem::LineItem(const String255& text)
-    : kind(Kind::text), chars(text.chars), length(text.length), character(0), integer(0) {}
+LineItem::LineItem(const String255& text) : kind(Kind::text), value(text.length), chars(text.chars) {}
 
-LineItem::LineItem(char byte)
-    : kind(Kind::character),
-      chars(nullptr),
-      length(0),
-      character(static_cast<unsigned char>(byte)),
-      integer(0) {}
+LineItem::LineItem(char byte) : kind(Kind::character), value(static_cast<unsigned char>(byte)), chars(nullptr) {}
 
-LineItem::LineItem(int value)
-    : kind(Kind::integer), chars(nullptr), length(0), character(0), integer(static_cast<int16_t>(value)) {}
+LineItem::LineItem(int integer) : kind(Kind::integer), value(static_cast<int16_t>(integer)), chars(nullptr) {}
 
 bool parse_integer(const unsigned char* token, unsigned length, int32_t& value) {
   value = 0;
@@ -178,22 +169,22 @@ Code TextFile::put_item(const LineItem& item) {
   Code code = kSuccess;
   switch (item.kind) {
     case LineItem::Kind::text:
-      for (unsigned i = 0; i < item.length && code == kSuccess; ++i) code = put(item.chars[i]);
+      for (int16_t i = 0; i < item.value && code == kSuccess; ++i) code = put(item.chars[i]);
       break;
     case LineItem::Kind::character:
-      code = put(item.character);
+      code = put(static_cast<unsigned char>(item.value));
       break;
     case LineItem::Kind::integer: {
       // The digits of the magnitude, last first; 16 bits have at most five.
-      uint16_t magnitude = static_cast<uint16_t>(item.integer);
-      if (item.integer < 0) magnitude = static_cast<uint16_t>(0u - magnitude);
+      uint16_t magnitude = static_cast<uint16_t>(item.value);
+      if (item.value < 0) magnitude = static_cast<uint16_t>(0u - magnitude);
       unsigned char digits[5];
       unsigned count = 0;
       do {
         digits[count++] = static_cast<unsigned char>('0' + magnitude % 10);
         magnitude = static_cast<uint16_t>(magnitude / 10);
       } while (magnitude != 0);
-      if (item.integer < 0) code = put('-');
+      if (item.value < 0) code = put('-');
       while (count > 0 && code == kSuccess) code = put(digits[--count]);
       break;
     }

@@ -27,10 +27,8 @@ struct LineItem {
   LineItem(int integer);
 
   Kind kind;
-  const unsigned char* chars;  // text
-  unsigned length;             // text
-  unsigned char character;
-  int16_t integer;
+  int16_t value;               // a text's length, the character's byte, or the integer
+  const unsigned char* chars;  // a text's characters
 };
 
 struct TextFile {

@@ -2,10 +2,11 @@
 // and for the launcher in JavaScript. The caller puts the files in (the name
 // goes to name_buffer first), calls upgradeold, upgrade121 or
 // palvorin_upgrade, and reads the files and standard output back.
-// check_layout and layout_text tell the layout of the files put in, as
-// palvorin-upgrade does, and change nothing. A program ends through host->exit, which calls
-// the imported host.leave_program(status): it throws a JavaScript exception,
-// which unwinds the program's frames back to the caller of the export.
+// check_layout tells the layout of the files put in, as palvorin-upgrade
+// does, and changes nothing (palvorin_upgrade with the argument --check says
+// it in words). A program ends through host->exit, which calls the imported
+// host.leave_program(status): it throws a JavaScript exception, which unwinds
+// the program's frames back to the caller of the export.
 
 #include <stdint.h>
 
@@ -33,8 +34,6 @@ constexpr unsigned kMaxArguments = 4;
 char arguments[kMaxArguments][memory_host::kNameSize];
 const char* argument_list[kMaxArguments];
 unsigned argument_count = 0;
-
-char layout_line[kFindingLineSize];
 
 enum EntryFlags : unsigned { kReadOnly = 1, kDirectory = 2 };
 
@@ -118,13 +117,6 @@ __attribute__((export_name("palvorin_upgrade"))) void export_palvorin_upgrade() 
 // 1 old layout, 2 121 layout, 3 already sectioned, 4 cannot tell.
 __attribute__((export_name("check_layout"))) int export_check_layout() {
   return static_cast<int>(check_layout().layout);
-}
-
-// The line palvorin-upgrade writes first when run on these files: what it
-// found and what it does, or why it cannot tell; 7-bit ASCII, no line end.
-__attribute__((export_name("layout_text"))) const char* export_layout_text() {
-  finding_line(check_layout(), Request::convert, layout_line);
-  return layout_line;
 }
 
 }  // extern "C"

@@ -13,9 +13,11 @@ if ! echo 'int main(){}' | g++ -m32 -x c++ - -o "$out/probe" 2>/dev/null; then
   exit 77
 fi
 sources=$(cd "$top" && ls common/*.cpp upgrade121/*.cpp upgradeold/*.cpp palvorin-upgrade/*.cpp)
+# The header CMake writes for palvorin-upgrade.
+sed 's/@PROJECT_VERSION@/0.0.0/' "$top/palvorin-upgrade/version.h.in" >"$out/version.h"
 for source in $sources; do
   g++ -std=c++20 -m32 -Os -fno-pic -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
-    -Wall -Wextra -Werror -I "$top/common" -I "$top/upgrade121" -I "$top/upgradeold" -I "$top/palvorin-upgrade" \
+    -Wall -Wextra -Werror -I "$top/common" -I "$top/upgrade121" -I "$top/upgradeold" -I "$top/palvorin-upgrade" -I "$out" \
     -c "$top/$source" -o "$out/$(echo "$source" | tr / _).o"
 done
 defined=$(nm --defined-only "$out"/*.o | awk 'NF == 3 { print $3 }' | sort -u)

@@ -152,6 +152,44 @@ def codes_js(rows):
     return "\n".join(lines) + "\n"
 
 
+# --- palvorin-upgrade's words after a stop -----------------------------------------
+
+CODE_WORDS_CPP = TOP / "palvorin-upgrade" / "code_words.cpp"
+
+
+def c_string(text):
+    if any(ord(c) > 0x7E or ord(c) < 0x20 for c in text):
+        sys.exit(f"docs/codes.txt: not plain 7-bit ASCII for palvorin-upgrade: {text}")
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def code_words_cpp(rows):
+    lines = ["// Written by scripts/codes.py from docs/codes.txt (the fields Short and",
+             "// Next): change that file, not this one.",
+             "",
+             '#include "code_words.h"',
+             "",
+             "namespace {",
+             "",
+             "const CodeWords kCodeWords[] = {"]
+    for row in rows:
+        if "Short" not in row:
+            continue
+        lines.append(f"    {{{row['low']}, {row['high']}, {c_string(row['Short'])},")
+        lines.append(f"     {c_string(row['Next'])}}},")
+    lines += ["};",
+              "",
+              "}  // namespace",
+              "",
+              "const CodeWords& words_for(Code code) {",
+              "  for (const CodeWords& row : kCodeWords) {",
+              "    if (row.low <= code && code <= row.high) return row;",
+              "  }",
+              "  return kCodeWords[sizeof kCodeWords / sizeof kCodeWords[0] - 1];",
+              "}"]
+    return "\n".join(lines) + "\n"
+
+
 # --- the packages' README texts -----------------------------------------------
 
 AFTER = {"dos": "IF A RUN STOPS", "windows": "IF A RUN STOPS", "linux": "IF A RUN STOPS"}
@@ -291,7 +329,8 @@ def undocumented_codes(rows):
 
 def generated(rows):
     """Each file that holds the table, with what it should hold."""
-    files = {README: with_readme_table(README.read_text(encoding="utf-8"), rows), CODES_JS: codes_js(rows)}
+    files = {README: with_readme_table(README.read_text(encoding="utf-8"), rows), CODES_JS: codes_js(rows),
+             CODE_WORDS_CPP: code_words_cpp(rows)}
     for program in PROGRAMS:
         page = TOP / "man" / f"{program}.1"
         if page.exists():

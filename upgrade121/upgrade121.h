@@ -18,5 +18,5 @@ void convert_121_to_sectioned();
 // Writes the entry lines of the phone book backup under "[Page 1]".
 void write_phone_book_section(TextFile& sectioned);
 
-constexpr char kSettingsBackupName[] = "PV_121.INI";
-constexpr char kPhoneBookBackupName[] = "PV_121.DAT";
+inline constexpr char kSettingsBackupName[] = "PV_121.INI";
+inline constexpr char kPhoneBookBackupName[] = "PV_121.DAT";

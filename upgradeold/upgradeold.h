@@ -13,5 +13,5 @@ constexpr uint16_t kUpgradeOldSegment = 0x01D0;
 // ends the program.
 void convert_old_to_121();
 
-constexpr char kOldSettingsBackupName[] = "PV_OLD.INI";
-constexpr char kOldPhoneBookBackupName[] = "PV_OLD.DAT";
+inline constexpr char kOldSettingsBackupName[] = "PV_OLD.INI";
+inline constexpr char kOldPhoneBookBackupName[] = "PV_OLD.DAT";

@@ -24,12 +24,18 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fc
 # (GCC keeps one in -m16 mode unless told): EBP stays callee-saved, and the
 # interrupt stubs keep it. Data aligned as the ABI asks, not to 32 bytes for
 # vector loads that 16-bit code never makes. Optimized at link time across
-# the core, the program and the host, inlining only what is called once or
-# costs no more than the call: each .COM file must stay within the budget
-# its link script sets (hosts/dos/runtime/<NAME>.ld).
+# the core, the program and the host, for size before speed: each .COM file
+# must stay within the budget its link script sets
+# (hosts/dos/runtime/<NAME>.ld). So only what is called once, or costs no
+# more than its call, is inlined; the stack is adjusted as seldom as it can
+# be (a 16-bit program's stack is small anyway); values live across a call
+# in the registers a function saves, without separate saving code around the
+# calls, and a function saves its registers once, at its start; loops keep
+# their counters as written.
 string(APPEND dos_flags " -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
 string(APPEND dos_flags " -mregparm=3 -fomit-frame-pointer -malign-data=abi")
 string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE -flto -fno-inline-small-functions")
+string(APPEND dos_flags " -fconserve-stack -fno-caller-saves -fno-shrink-wrap -fno-tree-loop-ivcanon")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -nostartfiles -static -no-pie")

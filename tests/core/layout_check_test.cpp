@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -108,8 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
         Input{"sample_121", sample("121/PALVORIN.INI"), sample("121/PALVORIN.DAT"), Layout::layout121, Unknown::none},
         Input{"converted_old_sample", sample("expected/old/PALVORIN.INI"), kNone, Layout::sectioned, Unknown::none},
         Input{"converted_121_sample", sample("expected/121/PALVORIN.INI"), kNone, Layout::sectioned, Unknown::none},
-        Input{"sectioned_beside_a_phone_book", "[Settings]\r\n", sample("121/PALVORIN.DAT"), Layout::sectioned,
+        Input{"sectioned_beside_a_phone_book", sample("expected/121/PALVORIN.INI"), sample("121/PALVORIN.DAT"),
+              Layout::sectioned, Unknown::none},
+        Input{"sectioned_cut_short_in_its_phone_book", sample("expected/121/PALVORIN.INI").substr(0, 384), kNone,
+              Layout::sectioned, Unknown::cut_short},
+        Input{"sectioned_without_a_page", "[Settings]\r\n", kNone, Layout::sectioned, Unknown::cut_short},
+        Input{"sectioned_with_a_page_but_its_last_line_not_ended", "[Settings]\r\n\r\n[Page 1]\r\nName0=Posti",
+              kNone, Layout::sectioned, Unknown::cut_short},
+        Input{"sectioned_with_a_page_of_lf_lines", "[Settings]\n\n[Page 1]\n", kNone, Layout::sectioned,
               Unknown::none},
+        Input{"sectioned_with_page_only_inside_a_line", "[Settings]\r\nName0=[Page 1]\r\n", kNone,
+              Layout::sectioned, Unknown::cut_short},
         Input{"bracket_not_first_is_not_sectioned", " [Settings]\r\n", kNone, Layout::cannot_tell,
               Unknown::no_phone_book},
         Input{"old_text_of_600_bytes", kOldLine1, repeated("Twenty-eight characters here\r\n", 20),
@@ -130,23 +140,35 @@ INSTANTIATE_TEST_SUITE_P(
               Layout::cannot_tell, Unknown::phone_book_neither},
         Input{"text_with_a_control_character", kOldLine1, "Name\x1b\r\n", Layout::cannot_tell,
               Unknown::phone_book_neither},
-        Input{"empty_phone_book", kOldLine1, "", Layout::cannot_tell, Unknown::phone_book_empty},
+        Input{"empty_phone_book_is_the_old_layouts", kOldLine1, "", Layout::old_layout, Unknown::none},
+        Input{"bytes_after_ctrl_z_not_looked_at", kOldLine1, "Name\r\n\x1a\x00\x00\x1b" + std::string(600, '\0'),
+              Layout::old_layout, Unknown::none},
+        Input{"del_is_a_text_byte", kOldLine1, "Name\x7f\r\n", Layout::old_layout, Unknown::none},
+        Input{"book_121_with_slot_19s_byte_1_not_zero", k121Line1, [] {
+                std::string bytes = book(600);
+                bytes[30 * 19 + 1] = 'x';
+                return bytes;
+              }(),
+              Layout::cannot_tell, Unknown::phone_book_neither},
         Input{"no_settings_file", kNone, kOldPhoneBook, Layout::cannot_tell, Unknown::no_settings_file},
         Input{"settings_file_is_a_directory", kDirectory, kOldPhoneBook, Layout::cannot_tell,
-              Unknown::settings_unreadable, kAccessDenied},
+              Unknown::unreadable, kAccessDenied},
         Input{"no_phone_book", kOldLine1, kNone, Layout::cannot_tell, Unknown::no_phone_book},
         Input{"phone_book_is_a_directory", kOldLine1, kDirectory, Layout::cannot_tell,
-              Unknown::phone_book_unreadable, kAccessDenied}),
+              Unknown::unreadable, kAccessDenied}),
     CaseName());
 
 // A host table that passes every call on to the memory host, notes the bytes
 // asked for, and fails the chosen call.
 struct Spy {
   unsigned bytes_asked = 0;
+  unsigned read_chunk = 0;  // a read moves at most this many bytes; 0 for as many as asked
   unsigned calls = 0;
   unsigned fail_call = 0;  // 1-based; 0 for none
   Code code = kSuccess;
   bool changed = false;  // a call that changes something was made
+  unsigned calls_before_phone_book = 0;
+  unsigned bytes_asked_before_phone_book = 0;
 };
 Spy spy;
 Host spy_table;
@@ -162,11 +184,16 @@ class LayoutCheckCalls : public ::testing::Test {
     spy = Spy{};
     spy_table = memory_host::table;
     spy_table.open_for_reading = [](const char* name, HostHandle* handle) {
+      if (strcmp(name, "PALVORIN.DAT") == 0 && spy.calls_before_phone_book == 0) {
+        spy.calls_before_phone_book = spy.calls;
+        spy.bytes_asked_before_phone_book = spy.bytes_asked;
+      }
       return fails_now() ? spy.code : memory_host::table.open_for_reading(name, handle);
     };
     spy_table.read = [](HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
       spy.bytes_asked += count;
       *moved = 0;
+      if (spy.read_chunk != 0 && count > spy.read_chunk) count = spy.read_chunk;
       return fails_now() ? spy.code : memory_host::table.read(handle, buffer, count, moved);
     };
     spy_table.close = [](HostHandle handle) {  // closes the file, then fails
@@ -185,31 +212,50 @@ class LayoutCheckCalls : public ::testing::Test {
   void TearDown() override { host = &memory_host::table; }
 };
 
-// A large phone book costs what a small one does: at most 1 byte of the
-// settings file and kPhoneBookBytesRead of the phone book are asked for.
+// A large phone book costs what a small one does: the settings file is read
+// through (a few blocks), and at most kPhoneBookBytesRead of the phone book
+// are asked for.
 TEST_F(LayoutCheckCalls, ReadsABoundedNumberOfBytesAndChangesNothing) {
-  put("PALVORIN.INI", sample("121/PALVORIN.INI"));
+  std::string settings = sample("121/PALVORIN.INI");
+  put("PALVORIN.INI", settings);
   put("PALVORIN.DAT", book(600) + std::string(900 * 1024, 'x'));
   EXPECT_EQ(check_layout().layout, Layout::layout121);
-  EXPECT_EQ(spy.bytes_asked, 1 + kPhoneBookBytesRead);
+  EXPECT_LE(spy.bytes_asked_before_phone_book, (settings.size() / 128 + 2) * 128);  // its blocks and the end
+  EXPECT_EQ(spy.bytes_asked - spy.bytes_asked_before_phone_book, kPhoneBookBytesRead);
   EXPECT_FALSE(spy.changed);
 }
 
+// A host that moves a few bytes a read: the check asks again, and finds as
+// with whole reads.
+TEST_F(LayoutCheckCalls, ShortReadsAreAskedAgain) {
+  put("PALVORIN.INI", sample("121/PALVORIN.INI"));
+  put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
+  spy.read_chunk = 7;
+  EXPECT_EQ(check_layout().layout, Layout::layout121);
+  put("PALVORIN.INI", sample("expected/121/PALVORIN.INI"));
+  EXPECT_EQ(check_layout().why, Unknown::none);
+}
+
 // Each call of a run on the 121 sample failing in turn: cannot tell, with the
-// failure's code and the file it was on. Calls: open, read, close of
-// PALVORIN.INI, then open, read (until the end), close of PALVORIN.DAT.
+// failure's code and the file it was on. Calls: open, reads (until the end),
+// close of PALVORIN.INI, then open, reads, close of PALVORIN.DAT.
 TEST_F(LayoutCheckCalls, EveryFailedCallIsCannotTellWithItsCode) {
   put("PALVORIN.INI", sample("121/PALVORIN.INI"));
   put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
   check_layout();
   unsigned calls = spy.calls;
-  ASSERT_GE(calls, 6u);
+  unsigned settings_calls = spy.calls_before_phone_book;
+  ASSERT_GE(settings_calls, 3u);
+  ASSERT_GE(calls, settings_calls + 3);
   for (unsigned call = 1; call <= calls; ++call) {
     SCOPED_TRACE("call " + std::to_string(call));
-    spy = Spy{0, 0, call, kGeneralFailure};
+    spy = Spy{};
+    spy.fail_call = call;
+    spy.code = kGeneralFailure;
     LayoutFinding finding = check_layout();
     EXPECT_EQ(finding.layout, Layout::cannot_tell);
-    EXPECT_EQ(finding.why, call <= 3 ? Unknown::settings_unreadable : Unknown::phone_book_unreadable);
+    EXPECT_EQ(finding.why, Unknown::unreadable);
+    EXPECT_STREQ(finding.unreadable_name, call <= settings_calls ? "PALVORIN.INI" : "PALVORIN.DAT");
     EXPECT_EQ(finding.code, kGeneralFailure);
     EXPECT_EQ(memory_host::open_files(), 0u);
   }
@@ -218,7 +264,8 @@ TEST_F(LayoutCheckCalls, EveryFailedCallIsCannotTellWithItsCode) {
 // The given files of every end-to-end case: the check never finds the layout
 // of the other program. A case whose first run is upgrade121 is 121 or cannot
 // tell; one whose first run is upgradeold (alone or in the chain) is old or
-// cannot tell.
+// cannot tell. An empty phone book is the old layout's (upgrade121, given
+// one, stops at its first read).
 TEST(LayoutCheckOnCases, NeverTheOtherProgramsLayout) {
   unsigned checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(E2E_CASES_DIR)) {
@@ -238,6 +285,13 @@ TEST(LayoutCheckOnCases, NeverTheOtherProgramsLayout) {
         put(file.name, file.bytes, file.read_only);
       }
     }
+    bool empty_phone_book = false;
+    for (const e2e::FileSpec& file : test_case->given) {
+      if (file.name == "PALVORIN.DAT" && file.kind != e2e::FileKind::kDirectory && file.bytes.empty()) {
+        empty_phone_book = true;
+      }
+    }
+    if (empty_phone_book) continue;
     Layout other = program == "upgrade121" ? Layout::old_layout : Layout::layout121;
     Layout found = check_layout().layout;
     EXPECT_NE(found, other);

@@ -1,7 +1,6 @@
 // palvorin-upgrade's run in this process, on the memory host: a Ctrl-Break
-// noted during upgradeold ends the program before upgrade121 begins, as
-// upgradeold alone would end; one noted during upgrade121 ends it without the
-// closing line.
+// noted during either conversion lets the whole run finish, then ends it with
+// "^C" and 255, without the closing line.
 
 #include <gtest/gtest.h>
 #include <setjmp.h>
@@ -73,24 +72,31 @@ int run_on_old_sample() {
 }
 
 const std::string kOldFinding =
-    "PALVORIN.INI and PALVORIN.DAT are in the old layout: running upgradeold, then upgrade121.\r\n";
+    "PALVORIN.INI and PALVORIN.DAT are in the old layout: converting them to the 121 layout, then to the "
+    "sectioned layout.\r\n";
 
-TEST(PalvorinUpgrade, CtrlBreakDuringUpgradeoldEndsBeforeUpgrade121) {
-  break_at_rename[0] = "PALVORIN.INI";  // upgradeold's first step
-  break_at_rename[1] = "PV_OLD.INI";
-  EXPECT_EQ(run_on_old_sample(), 255);
-  EXPECT_EQ(break_ends, 1);
-  EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
-  EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PALVORIN.DAT", "PV_OLD.INI", "PV_OLD.DAT"}));
+std::string file(const char* name) {
+  int index = memory_host::find_exact(name);
+  if (index < 0) return "(none)";
+  const unsigned char* bytes = memory_host::bytes_of(static_cast<unsigned>(index));
+  return std::string(reinterpret_cast<const char*>(bytes), memory_host::entry(static_cast<unsigned>(index)).size);
 }
 
-TEST(PalvorinUpgrade, CtrlBreakDuringUpgrade121EndsAfterItWithoutTheClosingLine) {
-  break_at_rename[0] = "PALVORIN.DAT";  // upgrade121's second step
-  break_at_rename[1] = "PV_121.DAT";
-  EXPECT_EQ(run_on_old_sample(), 255);
-  EXPECT_EQ(break_ends, 1);
-  EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
-  EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_OLD.INI", "PV_OLD.DAT", "PV_121.INI", "PV_121.DAT"}));
+TEST(PalvorinUpgrade, CtrlBreakDuringEitherConversionLetsTheWholeRunFinish) {
+  const char* const renames[][2] = {
+      {"PALVORIN.INI", "PV_OLD.INI"},  // the conversion to the 121 layout, first step
+      {"PALVORIN.DAT", "PV_121.DAT"},  // the conversion to the sectioned layout, second step
+  };
+  for (const auto& rename : renames) {
+    SCOPED_TRACE(rename[1]);
+    break_at_rename[0] = rename[0];
+    break_at_rename[1] = rename[1];
+    EXPECT_EQ(run_on_old_sample(), 255);
+    EXPECT_EQ(break_ends, 1);
+    EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
+    EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_OLD.INI", "PV_OLD.DAT", "PV_121.INI", "PV_121.DAT"}));
+    EXPECT_EQ(file("PALVORIN.INI"), sample("expected/old/PALVORIN.INI"));
+  }
 }
 
 }  // namespace
