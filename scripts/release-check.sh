@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Tries each package of a release folder (default dist/) the way its user
-# would: the checksums first; then the Debian package, checked by lintian
-# (no errors) and installed with dpkg -i; the tarball unpacked in a fresh
+# would: the checksums first; then the Debian package, checked by lintian (no
+# error, and no warning but those docs/RELEASE.md names), its dependency on
+# the C library, and installed with dpkg -i; the tarball unpacked in a fresh
 # folder; the Windows zip unpacked and its programs run under Wine; the DOS
 # zip unpacked and its programs run in DOSBox; the page in one file opened in
-# headless Chromium. In each package, palvorin-upgrade converts the 121
-# sample and the old-layout sample, each in a fresh folder, and a second run
-# there changes nothing; upgrade121 converts the 121 sample, and upgradeold
-# then upgrade121 the old-layout one, printing nothing. Every run must end
-# with status 0, and the folder must hold exactly the files of
-# samples/expected/. Needs root (dpkg -i), lintian, wine, dosbox, and for the
-# page node and chromium with web/node_modules (scripts/build-web.sh).
+# headless Chromium. In each package, palvorin-upgrade converts the 121 sample
+# and the old-layout sample, each in a fresh folder, and a second run there
+# changes nothing; upgrade121 converts the 121 sample, and upgradeold then
+# upgrade121 the old-layout one, printing nothing. Every run must end with
+# status 0, and the folder must hold exactly the files of samples/expected/.
+# Needs root (dpkg -i), lintian, wine, dosbox, and for the page node and
+# chromium with web/node_modules (scripts/build-web.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$top/dist}" && pwd)
@@ -80,9 +81,26 @@ try_package() {
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the checksums do not match"
 echo "SHA256SUMS: every package matches"
 
-deb=$(ls "$dist"/palvorin-upgrade_*_amd64.deb)
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors on $(basename "$deb")"
-echo "lintian: no errors on $(basename "$deb")"
+deb=$(ls "$dist"/palvorin-upgrade_*.deb)
+# lintian's whole say, notes (I:) too; an error fails, and so does a warning
+# that docs/RELEASE.md does not name (its lines "- `TAG` (warning): why").
+allowed=$(sed -n 's/^- `\([a-z0-9-]*\)` (warning):.*/\1/p' "$top/docs/RELEASE.md")
+report=$(lintian --display-info --fail-on none --tag-display-limit 0 "$deb" 2>"$work/lintian.err") ||
+  fail "lintian did not run on $(basename "$deb"): $(cat "$work/lintian.err")"
+echo "lintian $(basename "$deb"):"
+echo "${report:-  (nothing)}" | sed 's/^/  /'
+while read -r kind _ tag _; do
+  case $kind in
+    E:) fail "lintian: the error $tag" ;;
+    W:) grep -qxF "$tag" <<<"$allowed" || fail "lintian: the warning $tag, which docs/RELEASE.md does not name" ;;
+  esac
+done <<<"$report"
+# The programs need the C library they were linked against, in the version
+# that dpkg-shlibdeps found (debian/control: ${shlibs:Depends}).
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -Eq '(^|, )libc6 \(>= [0-9][0-9.]*\)' <<<"$depends" ||
+  fail "the Debian package does not depend on the C library (Depends: $depends)"
+echo "Depends: $depends"
 contents=$(dpkg-deb --contents "$deb")
 for file in /usr/bin/palvorin-upgrade /usr/bin/upgrade121 /usr/bin/upgradeold \
   /usr/share/doc/palvorin-upgrade/copyright /usr/share/doc/palvorin-upgrade/changelog.Debian.gz \

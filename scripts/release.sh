@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # One release for every host, in dist/ (or DIST_DIR):
 #
-#   palvorin-upgrade_<version>_amd64.deb          programs linked dynamically
-#                                                 against Debian's C library,
-#                                                 manual pages, copyright,
-#                                                 changelog
+#   palvorin-upgrade_<version>-<revision>_amd64.deb   the Debian package, built
+#                                                 by dpkg-buildpackage from
+#                                                 debian/ on a clean copy of the
+#                                                 sources: programs linked
+#                                                 dynamically against Debian's C
+#                                                 library, manual pages,
+#                                                 copyright, changelog
 #   palvorin-upgrade-<version>-linux-x86_64.tar.gz  static programs (musl) for
 #                                                 any x86-64 Linux, manual
 #                                                 pages, README
@@ -21,12 +24,14 @@
 # Reproducible: the same commit built twice, in any folder, gives the same
 # bytes. Every time stamp is the last commit's (SOURCE_DATE_EPOCH), archive
 # entries are sorted and owned by root, and the programs carry no build
-# paths, build ids or link times.
+# paths or link times (nor build ids, but for the Debian package's, which are
+# hashes of the programs).
 #
-# Needs (Debian): cmake g++ musl-tools dpkg-dev g++-mingw-w64-x86-64-posix
-# gcc-multilib g++-multilib zip git python3, and for the page clang lld
-# nodejs npm. Build folders: RELEASE_BUILD_DIR
-# (default build-release/).
+# Needs (Debian): cmake g++ musl-tools dpkg-dev debhelper libgtest-dev
+# g++-mingw-w64-x86-64-posix gcc-multilib g++-multilib zip git python3, and for
+# the page clang lld nodejs npm. Build folders: RELEASE_BUILD_DIR (default
+# build-release/). DEB_BUILD_OPTIONS is passed on to dpkg-buildpackage
+# (nocheck: the Debian build runs no tests).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dist=${DIST_DIR:-$top/dist}
@@ -58,6 +63,13 @@ zip_folder() {  # zip_folder FOLDER ZIP: the folder's files at the top of the zi
   (cd "$1" && find . -type f | sed 's|^\./||' | sort | zip -X -9 -q -@ "$2")
 }
 
+# The tracked files of the work tree, without anything a build left: what a
+# fresh checkout holds.
+copy_sources() {  # copy_sources FOLDER
+  mkdir -p "$1"
+  (cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$1"
+}
+
 # A package's README text, written for its system.
 readme_text() {  # readme_text SYSTEM
   python3 "$top/scripts/codes.py" package "$1" "$version"
@@ -75,10 +87,20 @@ normalize "$linux"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   -C "$build/stage" -cf - "$(basename "$linux")" | gzip -9n >"$dist/$name-linux-x86_64.tar.gz"
 
-# 2. The Debian package: Debian's C library, linked dynamically.
-configure_and_build deb
-(cd "$build/deb" && cpack -G DEB >/dev/null)
-cp "$build/deb"/palvorin-upgrade_*_amd64.deb "$dist/"
+# 2. The Debian package: debian/ built by dpkg-buildpackage and debhelper on a
+# clean copy of the sources (programs linked dynamically against Debian's C
+# library, with Debian's build flags; dh_auto_test runs the Linux tests).
+deb_source=$build/deb/palvorin-upgrade-$version
+copy_sources "$deb_source"
+if ! (cd "$deb_source" && DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" \
+      dpkg-buildpackage -us -uc -b >"$build/deb/build.log" 2>&1); then
+  tail -n 40 "$build/deb/build.log" >&2
+  echo "release.sh: dpkg-buildpackage failed (the whole log: $build/deb/build.log)" >&2
+  exit 1
+fi
+echo "dpkg-buildpackage -us -uc -b (the last lines of $build/deb/build.log):"
+tail -n 8 "$build/deb/build.log" | sed 's/^/  /'
+cp "$build/deb"/palvorin-upgrade_*.deb "$dist/"
 
 # 3. Windows: MinGW-w64, x86-64, static.
 configure_and_build windows

@@ -7,8 +7,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 # Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
-packages=(cmake g++ musl-tools dpkg-dev g++-mingw-w64-x86-64-posix gcc-multilib g++-multilib zip unzip git
-  python3 lintian wine wine64 dosbox clang lld chromium)
+packages=(cmake g++ musl-tools dpkg-dev debhelper libgtest-dev g++-mingw-w64-x86-64-posix gcc-multilib g++-multilib
+  zip unzip git python3 lintian wine wine64 dosbox clang lld chromium)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 bash "$top/scripts/install-packages.sh" "${packages[@]}"
