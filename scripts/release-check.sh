@@ -3,15 +3,17 @@
 # would: the checksums first; then the Debian package, checked by lintian (no
 # error, and no warning but those docs/RELEASE.md names), its dependency on
 # the C library, and installed with dpkg -i; the tarball unpacked in a fresh
-# folder; the Windows zip unpacked and its programs run under Wine; the DOS
-# zip unpacked and its programs run in DOSBox; the page in one file opened in
+# folder; the Windows zip unpacked and its programs run under Wine; the
+# FreeDOS package checked as FreeDOS describes a package
+# (scripts/check-freedos-package.py), unpacked as its package tools install it
+# and its programs run from BIN in DOSBox; the page in one file opened in
 # headless Chromium. In each package, palvorin-upgrade converts the 121 sample
 # and the old-layout sample, each in a fresh folder, and a second run there
 # changes nothing; upgrade121 converts the 121 sample, and upgradeold then
 # upgrade121 the old-layout one, printing nothing. Every run must end with
 # status 0, and the folder must hold exactly the files of samples/expected/.
-# Needs root (dpkg -i), lintian, wine, dosbox, and for the page node and
-# chromium with web/node_modules (scripts/build-web.sh).
+# Needs root (dpkg -i), lintian, wine, dosbox, unzip, python3, and for the
+# page node and chromium with web/node_modules (scripts/build-web.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$top/dist}" && pwd)
@@ -107,6 +109,13 @@ for file in /usr/bin/palvorin-upgrade /usr/bin/upgrade121 /usr/bin/upgradeold \
   /usr/share/man/man1/palvorin-upgrade.1.gz /usr/share/man/man1/upgrade121.1.gz /usr/share/man/man1/upgradeold.1.gz; do
   grep -q " \.$file\$" <<<"$contents" || fail "the Debian package has no $file"
 done
+version=$(sed -n 's/^project(palvorin_upgrade VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+python3 "$top/scripts/check-freedos-package.py" "$dist/pvupgrd.zip" "$version" BIN/PVUPGRD.COM BIN/UPGRD121.COM \
+  BIN/UPGRDOLD.COM DOC/PVUPGRD/README.TXT DOC/PVUPGRD/LICENSE.TXT || fail "pvupgrd.zip is not a FreeDOS package"
+echo "pvupgrd.zip: a FreeDOS package"
+unzip -l "$dist/pvupgrd.zip" | sed 's/^/  /'
+unzip -p "$dist/pvupgrd.zip" APPINFO/PVUPGRD.LSM | tr -d '\r' | sed 's/^/  /'
+
 dpkg -i "$deb" >/dev/null
 installed=yes
 try_package deb /usr/bin/palvorin-upgrade /usr/bin/upgrade121 /usr/bin/upgradeold
@@ -129,9 +138,11 @@ wine wineboot -i >/dev/null 2>&1
 wineserver -p || true  # already running: it stays
 try_package windows "wine $work/windows/palvorin-upgrade.exe" "wine $work/windows/upgrade121.exe" "wine $work/windows/upgradeold.exe"
 
+# Installed as FreeDOS's package tools install it: unpacked into the DOS
+# folder (%DOSDIR%), the programs then in its BIN.
 mkdir "$work/dos"
-(cd "$work/dos" && unzip -q "$dist"/palvorin-upgrade-*-dos.zip)
-try_package dos "$top/scripts/dosbox-run.sh $work/dos/PVUPGRD.COM" "$top/scripts/dosbox-run.sh $work/dos/UPGRD121.COM" \
-  "$top/scripts/dosbox-run.sh $work/dos/UPGRDOLD.COM"
+(cd "$work/dos" && unzip -q "$dist/pvupgrd.zip")
+try_package dos "$top/scripts/dosbox-run.sh $work/dos/BIN/PVUPGRD.COM" "$top/scripts/dosbox-run.sh $work/dos/BIN/UPGRD121.COM" \
+  "$top/scripts/dosbox-run.sh $work/dos/BIN/UPGRDOLD.COM"
 
 node "$top/web/tests/release-page.mjs" "$(ls "$dist"/palvorin-upgrade-*.html)"
