@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Tries each package of a release folder (default dist/) the way its user
-# would: the checksums first; then the Debian package, checked by lintian (no
-# error, and no warning but those docs/RELEASE.md names), its dependency on
-# the C library, and installed with dpkg -i; the tarball unpacked in a fresh
-# folder; the Windows zip unpacked and its programs run under Wine; the
-# FreeDOS package checked as FreeDOS describes a package
-# (scripts/check-freedos-package.py), unpacked as its package tools install it
-# and its programs run from BIN in DOSBox; the page in one file opened in
-# headless Chromium. In each package, palvorin-upgrade converts the 121 sample
-# and the old-layout sample, each in a fresh folder, and a second run there
-# changes nothing; upgrade121 converts the 121 sample, and upgradeold then
-# upgrade121 the old-layout one, printing nothing. Every run must end with
-# status 0, and the folder must hold exactly the files of samples/expected/.
-# Needs root (dpkg -i), lintian, wine, dosbox, unzip, python3, and for the
-# page node and chromium with web/node_modules (scripts/build-web.sh).
+# would: the checksums first, and every archive's entries in sorted order;
+# then the Debian package, checked by lintian (no error, and no warning but
+# those docs/RELEASE.md names), its dependency on the C library, and installed
+# with dpkg -i; the tarball unpacked in a fresh folder; the Windows zip
+# unpacked and its programs run under Wine; the FreeDOS package checked as
+# FreeDOS describes a package (scripts/check-freedos-package.py), unpacked as
+# its package tools install it and its programs run from BIN in DOSBox; the
+# page in one file opened in headless Chromium. In each package,
+# palvorin-upgrade converts the 121 sample and the old-layout sample, each in
+# a fresh folder, and a second run there changes nothing; upgrade121 converts
+# the 121 sample, and upgradeold then upgrade121 the old-layout one, printing
+# nothing. Every run must end with status 0, and the folder must hold exactly
+# the files of samples/expected/. Needs root (dpkg -i), lintian, wine, dosbox,
+# unzip, python3, and for the page node and chromium with web/node_modules
+# (scripts/build-web.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$top/dist}" && pwd)
@@ -82,6 +83,25 @@ try_package() {
 
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the checksums do not match"
 echo "SHA256SUMS: every package matches"
+
+# Every archive's entries in sorted order, as tar --sort=name gives them (by
+# the components of their paths), not in the order a folder listed them.
+in_order() {  # in_order WHAT: the entry names on standard input are sorted
+  python3 -c '
+import sys
+names = [line.rstrip("\n") for line in sys.stdin]
+sys.exit(names != sorted(names, key=lambda name: name.removeprefix("./").rstrip("/").split("/")))' ||
+    fail "the entries of $1 are not in sorted order"
+}
+tar -tzf "$dist"/palvorin-upgrade-*-linux-x86_64.tar.gz | in_order "the tarball"
+dpkg-deb --fsys-tarfile "$dist"/palvorin-upgrade_*.deb | tar -t | in_order "the Debian package's files"
+dpkg-deb --ctrl-tarfile "$dist"/palvorin-upgrade_*.deb | tar -t | in_order "the Debian package's control files"
+for zip in "$dist"/*.zip; do
+  unzip -Z1 "$zip" | in_order "$(basename "$zip")"
+done
+unzip -p "$dist/pvupgrd.zip" SOURCE/PVUPGRD/SOURCES.ZIP >"$work/sources.zip"
+unzip -Z1 "$work/sources.zip" | in_order "pvupgrd.zip's SOURCE/PVUPGRD/SOURCES.ZIP"
+echo "every archive's entries are in sorted order"
 
 deb=$(ls "$dist"/palvorin-upgrade_*.deb)
 # lintian's whole say, notes (I:) too; an error fails, and so does a warning
