@@ -76,10 +76,12 @@ zip_folder() {  # zip_folder FOLDER ZIP [ZIP-OPTION...]: the folder's files at t
 }
 
 # The tracked files of the work tree, without anything a build left: what a
-# fresh checkout holds.
+# fresh checkout holds, every file with the commit's time (the Debian build
+# lowers later times to it but keeps earlier ones, such as a work tree's).
 copy_sources() {  # copy_sources FOLDER
   mkdir -p "$1"
   (cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$1"
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
 # A package's README text, written for its system.
@@ -151,7 +153,6 @@ copy_sources "$sources"
 find "$sources" -type f -perm -u+x -exec chmod 755 {} +
 find "$sources" -type f ! -perm -u+x -exec chmod 644 {} +
 find "$sources" -type d -exec chmod 755 {} +
-find "$sources" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$sources" && find . -type f | sed 's|^\./||' | sort_paths | zip -X -9 -q -@ "$dos/SOURCE/PVUPGRD/SOURCES.ZIP")
 normalize "$dos"
 (cd "$dos" && { find . -mindepth 1 -type d -printf '%P/\n'; find . -type f -printf '%P\n'; } | sort_paths |

@@ -53,8 +53,9 @@ git clone --quiet --no-local "$top" "$other/source"
 git -C "$other/source" checkout --quiet "$(git -C "$top" rev-parse HEAD)"
 DIST_DIR=$other/dist RELEASE_BUILD_DIR=$other/build DEB_BUILD_OPTIONS=nocheck \
   bash "$other/source/scripts/release.sh" >/dev/null
-for file in "$top"/dist/*; do
-  cmp "$file" "$other/dist/$(basename "$file")" || { echo "the second build differs: $(basename "$file")" >&2; exit 1; }
+# Each package, then SHA256SUMS: a difference is named by the package that has it.
+for file in $(cd "$top/dist" && ls | grep -vx SHA256SUMS) SHA256SUMS; do
+  cmp "$top/dist/$file" "$other/dist/$file" || { echo "the second build differs: $file" >&2; exit 1; }
 done
 echo "a second build in $other ($(file_system "$other"), the first on $here) gave the same bytes:" \
   "$(cd "$top/dist" && ls | tr '\n' ' ')"
