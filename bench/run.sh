@@ -92,7 +92,7 @@ for link in $links; do
   case $link in
     musl) options=(--preset static) ;;
     glibc-static) options=(--preset static -DUPGRADE_MUSL=OFF) ;;
-    glibc-dynamic) options=(--preset deb) ;;
+    glibc-dynamic) options=(--preset static -DUPGRADE_STATIC=OFF) ;;
     *) echo "unknown link $link" >&2; exit 2 ;;
   esac
   build=$build_prefix-$link
