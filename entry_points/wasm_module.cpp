@@ -2,10 +2,11 @@
 // and for the launcher in JavaScript. The caller puts the files in (the name
 // goes to name_buffer first), calls upgradeold, upgrade121 or
 // palvorin_upgrade, and reads the files and standard output back.
-// check_layout and layout_text tell the layout of the files put in, as
-// palvorin-upgrade does, and change nothing. A program ends through host->exit, which calls
-// the imported host.leave_program(status): it throws a JavaScript exception,
-// which unwinds the program's frames back to the caller of the export.
+// check_layout, layout_text and check_text tell the layout of the files put
+// in, as palvorin-upgrade does, and change nothing. A program ends through
+// host->exit, which calls the imported host.leave_program(status): it throws
+// a JavaScript exception, which unwinds the program's frames back to the
+// caller of the export.
 
 #include <stdint.h>
 
@@ -123,6 +124,13 @@ __attribute__((export_name("check_layout"))) int export_check_layout() {
 // found and what it does, or why it cannot tell; 7-bit ASCII, no line end.
 __attribute__((export_name("layout_text"))) const char* export_layout_text() {
   finding_line(check_layout(), Request::convert, layout_line);
+  return layout_line;
+}
+
+// The line palvorin-upgrade --check writes for these files: what it found and
+// what a run would do, or why it cannot tell; 7-bit ASCII, no line end.
+__attribute__((export_name("check_text"))) const char* export_check_text() {
+  finding_line(check_layout(), Request::check, layout_line);
   return layout_line;
 }
 

@@ -138,17 +138,16 @@ function showChosen() {
   finding = findLayout(chosen, notes.length > 0);
   $('found').textContent = finding.text;
   $('found').dataset.layout = finding.layout;
-  const chain = CHAINS[finding.layout];
-  $('plan').textContent = chain ? `Convert runs ${chain.join(', then ')} on copies of these files; your files stay as they are.` : '';
-  $('plan').hidden = !chain;
-  $('convert').disabled = !chain;
+  const convertible = CHAINS[finding.layout] !== undefined;
+  $('plan').hidden = !convertible;
+  $('convert').disabled = !convertible;
 }
 
 // What check_layout() finds, by its number.
 const LAYOUTS = [undefined, 'old', '121', 'sectioned', 'unknown'];
 
 // { layout: 'old', '121', 'sectioned', 'unknown' or a state of the page, text }:
-// the core's layout check and its sentence, less the program's name before it.
+// the core's layout check and the line palvorin-upgrade --check prints for it.
 function findLayout(files, somethingLeftOut) {
   if (!programs) return { layout: 'loading', text: 'Loading the programs…' };
   if (files.length === 0) {
@@ -157,8 +156,8 @@ function findLayout(files, somethingLeftOut) {
       : { layout: 'none', text: 'No files chosen yet.' };
   }
   try {
-    const { layout, text } = programs.layoutOf(files);
-    return { layout: LAYOUTS[layout] ?? 'unknown', text: text.replace(/^palvorin-upgrade: /, '') };
+    const { layout, checkLine } = programs.layoutOf(files);
+    return { layout: LAYOUTS[layout] ?? 'unknown', text: checkLine };
   } catch (error) {
     if (!(error instanceof NoRoom)) throw error;
     return { layout: 'too-large', text: 'These files are too large for this page (1 MiB together at most): run the programs on the computer instead.' };

@@ -62,15 +62,19 @@ export class Programs {
   }
 
   // The layout of the files, as palvorin-upgrade tells it, changing nothing:
-  // layout 1 old, 2 121, 3 already sectioned, 4 cannot tell; text, the line
-  // palvorin-upgrade prints first for them (without its line end).
+  // layout 1 old, 2 121, 3 already sectioned, 4 cannot tell; runLine, the line
+  // palvorin-upgrade prints first when run on them, and checkLine, the line
+  // palvorin-upgrade --check prints (both without their line end).
   layoutOf(files) {
     const e = this.exports;
     this.putFiles(files);
-    const layout = e.check_layout();
-    const address = e.layout_text();
-    const bytes = new Uint8Array(e.memory.buffer, address, e.memory.buffer.byteLength - address);
-    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+    return { layout: e.check_layout(), runLine: this.textAt(e.layout_text()), checkLine: this.textAt(e.check_text()) };
+  }
+
+  // The text that ends at the first zero byte from this address.
+  textAt(address) {
+    const bytes = new Uint8Array(this.exports.memory.buffer, address);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
   }
 
   // Starts afresh with these files and nothing else.

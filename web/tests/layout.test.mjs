@@ -1,6 +1,7 @@
-// The module's layout check (check_layout, layout_text) against the native
-// palvorin-upgrade: for each folder, the same finding and the very line the
-// native program prints first, and the folder unchanged.
+// The module's layout check (check_layout, layout_text, check_text) against
+// the native palvorin-upgrade: for each folder, the same finding, the very
+// line the native program prints first when run and the one it prints with
+// --check, and the folder unchanged.
 //   node web/tests/layout.test.mjs NATIVE_PALVORIN_UPGRADE [WASM]
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -29,19 +30,28 @@ const folders = {
 };
 const statusOf = { 1: 0, 2: 0, 3: 0, 4: 110 };
 
-for (const [name, files] of Object.entries(folders)) {
+// The folder's files in a new directory.
+function folderOf(files) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'layout-'));
   for (const f of files) fs.writeFileSync(path.join(folder, f.name), f.bytes);
-  const run = spawnSync(native, ['--check'], { cwd: folder });
+  return folder;
+}
+const firstLine = (run) => run.stdout.toString('latin1').split('\r\n')[0];
+
+for (const [name, files] of Object.entries(folders)) {
+  const checked = folderOf(files);
+  const converted = folderOf(files);
+  const check = spawnSync(native, ['--check'], { cwd: checked });
+  const run = spawnSync(native, [], { cwd: converted });
   const found = programs.layoutOf(files);
-  const firstLine = run.stdout.toString('latin1').split('\r\n')[0];
-  // --check says "would run" where a run says "running"; the rest is the same.
-  assert.equal(found.text.replace('running', 'would run') + (found.layout <= 2 ? ' Nothing was changed.' : ''),
-    firstLine, `${name}: the line`);
-  assert.equal(statusOf[found.layout], run.status, `${name}: the finding`);
+  assert.equal(found.checkLine, firstLine(check), `${name}: the line of --check`);
+  assert.equal(check.stdout.toString('latin1'), `${found.checkLine}\r\n`, `${name}: --check prints one line`);
+  assert.equal(found.runLine, firstLine(run), `${name}: the first line of a run`);
+  assert.equal(statusOf[found.layout], check.status, `${name}: the finding`);
   assert.deepEqual(programs.files().map((f) => [f.name, Buffer.from(f.bytes)]), files.map((f) => [f.name, Buffer.from(f.bytes)]),
     `${name}: the files changed`);
-  fs.rmSync(folder, { recursive: true });
-  console.log(`${name}: ${found.layout} "${found.text}"`);
+  fs.rmSync(checked, { recursive: true });
+  fs.rmSync(converted, { recursive: true });
+  console.log(`${name}: ${found.layout} "${found.checkLine}"`);
 }
 console.log('layout check: the module and the native program agree');
