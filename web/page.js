@@ -12,7 +12,8 @@ document.documentElement.dataset.started = 'true';
 
 const SETTINGS = 'PALVORIN.INI';
 const PHONE_BOOK = 'PALVORIN.DAT';
-const CHAINS = { old: ['upgradeold', 'upgrade121'], 121: ['upgrade121'] };
+// The layouts Convert takes (palvorin-upgrade converts them).
+const CONVERTIBLE = ['old', '121'];
 
 const $ = (id) => document.getElementById(id);
 const element = (tag, properties = {}, ...children) => {
@@ -138,7 +139,7 @@ function showChosen() {
   finding = findLayout(chosen, notes.length > 0);
   $('found').textContent = finding.text;
   $('found').dataset.layout = finding.layout;
-  const convertible = CHAINS[finding.layout] !== undefined;
+  const convertible = CONVERTIBLE.includes(finding.layout);
   $('plan').hidden = !convertible;
   $('convert').disabled = !convertible;
 }
@@ -218,35 +219,38 @@ function nextSteps(before, after) {
   return element('ol', { id: 'next-steps' }, ...steps.map((text) => element('li', { textContent: text })));
 }
 
-function showSuccess(chain, before, after) {
+// What palvorin-upgrade printed, as it printed it.
+const programOutput = (output) => element('pre', { id: 'output', className: 'output', textContent: output.replace(/\r\n/g, '\n').trimEnd() });
+
+function showSuccess(run, before) {
   $('outcome').replaceChildren(element('div', { className: 'success' },
-    element('p', {}, element('strong', { textContent: `Converted by ${chain.join(', then ')}.` }), ` ${SETTINGS} is now in the sectioned layout: the converted folder is below, to download.`),
+    element('p', {}, element('strong', { textContent: 'Converted.' }), ' The converted folder is below, to download. palvorin-upgrade said:'),
+    programOutput(run.output),
     element('p', { textContent: NOT_CHANGED })));
-  const settings = after.find((f) => f.name === SETTINGS && !f.directory);
+  const settings = run.files.find((f) => f.name === SETTINGS && !f.directory);
   $('result-body').replaceChildren(
     element('p', { id: 'zip-place', textContent: 'Making the zip…' }),
     element('h3', { textContent: 'Next: put the new files into the dialer\'s folder' }),
-    nextSteps(before, after),
+    nextSteps(before, run.files),
     element('h3', { textContent: 'The converted folder' }),
-    fileTable(after, true),
+    fileTable(run.files, true),
     element('h3', {}, 'The new ', element('code', { textContent: SETTINGS })),
     element('pre', { id: 'settings', tabIndex: 0, textContent: settings ? new TextDecoder('latin1').decode(settings.bytes) : '' }),
   );
   $('settings').setAttribute('aria-label', `The new ${SETTINGS}`);
 }
 
-function showStop(ran, stop, after) {
-  const [, , meaning, todo] = CODES.find(([low, high]) => stop.status >= low && stop.status <= high) ?? [0, 0, 'An unknown code.', 'Report it with the whole message.'];
-  const before = ran.slice(0, -1);
+function showStop(run) {
+  const [, , meaning, todo] = CODES.find(([low, high]) => run.status >= low && run.status <= high) ?? [0, 0, 'An unknown code.', 'Report it with the whole message.'];
   $('outcome').replaceChildren(element('div', { className: 'stop' },
-    element('p', {}, before.length ? `${listed(before)} ran; then ` : '', element('strong', { textContent: `${stop.program} stopped with code ${stop.status}.` })),
-    element('p', {}, element('code', { textContent: stop.output.trim() })),
+    element('p', {}, element('strong', { textContent: `The conversion stopped with code ${run.status}.` }), ' palvorin-upgrade said:'),
+    programOutput(run.output),
     element('p', { textContent: meaning }),
     element('p', { textContent: `What to do: ${todo}` }),
     element('p', { textContent: `${NOT_CHANGED} Nothing is offered to download: a stopped run leaves its files half done.` })));
   $('result-body').replaceChildren(element('details', { id: 'stopped' },
     element('summary', { textContent: 'What the stopped run left (incomplete: not for the dialer\'s folder)' }),
-    fileTable(after, false)));
+    fileTable(run.files, false)));
 }
 
 function showFailure(error) {
@@ -258,27 +262,18 @@ function showFailure(error) {
 async function convert() {
   const mine = generation;
   const started = performance.now();
-  const chain = CHAINS[finding.layout];
   const before = chosen;
-  let files = before;
-  let stop = null;
-  const ran = [];
-  for (const program of chain) {
-    const result = programs.run(program, files);
-    files = result.files;
-    ran.push(program);
-    if (result.status !== 0) {
-      stop = { program, status: result.status, output: result.output };
-      break;
-    }
-  }
-  if (stop) showStop(ran, stop, files);
-  else showSuccess(chain, before, files);
+  // palvorin-upgrade's own run: the layout told again, the conversions it
+  // needs, and its words.
+  const run = programs.run('palvorin-upgrade', before);
+  const stopped = run.status !== 0;
+  if (stopped) showStop(run);
+  else showSuccess(run, before);
   $('result').hidden = false;
   $('result').dataset.elapsedMs = (performance.now() - started).toFixed(2);
   $('result-heading').focus();
-  if (!stop) {
-    const blob = await downloadZip(files.filter((f) => !f.directory).map((f) => ({ name: f.name, input: f.bytes, lastModified: new Date() }))).blob();
+  if (!stopped) {
+    const blob = await downloadZip(run.files.filter((f) => !f.directory).map((f) => ({ name: f.name, input: f.bytes, lastModified: new Date() }))).blob();
     if (mine !== generation) return;
     $('zip-place').replaceChildren(element('a', { id: 'zip', className: 'button', href: downloadUrl(blob, 'application/zip'), download: 'palvorin.zip', textContent: 'Download the whole folder (zip)' }));
   }

@@ -3,9 +3,9 @@
 // page shows and gives to download must be, byte for byte, what the native
 // programs make of the same files; a stop offers nothing to download.
 //   node --test web/tests/page.test.mjs
-// Environment: NATIVE_DIR holds the native upgrade121 and upgradeold (built
-// by CMake in NATIVE_DIR/upgrade121/ and NATIVE_DIR/upgradeold/, or side by
-// side) and palvorin-upgrade.html, the page in one file (default build, the default preset's folder);
+// Environment: NATIVE_DIR holds the native palvorin-upgrade (built by CMake
+// in NATIVE_DIR/palvorin-upgrade/, or beside it) and palvorin-upgrade.html,
+// the page in one file (default build, the default preset's folder);
 // ARTIFACT_DIR receives the screenshots (default build/web-artifacts).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -44,27 +44,21 @@ function makeFolder(files, name = `folder-${++folders}`) {
   return folder;
 }
 
-// What the native programs leave of these files, and the stop message of the
-// one that stops.
-function runNative(files, programs) {
+// What the native palvorin-upgrade, given these arguments, leaves of these
+// files, its exit status and what it prints.
+function runNative(files, args = []) {
   const folder = makeFolder(files, `native-${++folders}`);
-  let stop = null;
-  for (const program of programs) {
-    const run = spawnSync(nativeProgram(program), [], { cwd: folder });
-    if (run.status !== 0) {
-      stop = { program, status: run.status, output: run.stdout.toString('latin1') };
-      break;
-    }
-  }
-  return { files: readFolder(folder), stop };
+  const run = spawnSync(nativeProgram('palvorin-upgrade'), args, { cwd: folder });
+  return { files: readFolder(folder), status: run.status, output: run.stdout.toString('latin1') };
 }
+
+// The program's output as the page shows it: line by line.
+const shownOutput = (output) => output.replace(/\r\n/g, '\n').trimEnd();
 
 const sampleFile = (layout, name) => fs.readFileSync(path.join(top, 'samples', layout, name));
 const pair = (layout) => ({ 'PALVORIN.INI': sampleFile(layout, 'PALVORIN.INI'), 'PALVORIN.DAT': sampleFile(layout, 'PALVORIN.DAT') });
-const OLD = ['upgradeold', 'upgrade121'];
-const ONLY_121 = ['upgrade121'];
-// A 121 pair whose settings hold no whole numbers on line 2: upgrade121 stops
-// with code 106 and leaves an empty PALVORIN.INI.
+// A 121 pair whose settings hold no whole numbers on line 2: the conversion
+// stops with code 106 and leaves an empty PALVORIN.INI.
 const stoppingPair = () => {
   const lines = sampleFile('121', 'PALVORIN.INI').toString('latin1').split('\r\n');
   lines[1] = 'soon, often';
@@ -105,12 +99,18 @@ const shownFiles = async (page, scope) =>
   (await page.$$eval(`${scope} #files tr`, (trs) => trs.map((tr) => [tr.cells[0].textContent, Number(tr.cells[1].textContent)]))).sort();
 const sizes = (files) => Object.entries(files).map(([name, bytes]) => [name, bytes.length]).sort();
 
-// A success: the outcome names the programs, and the table, every file's
-// download, the zip and the shown PALVORIN.INI are the native programs' folder.
-async function checkSuccess(page, files, programs) {
-  const expected = runNative(files, programs);
-  assert.equal(expected.stop, null, 'the native programs succeed');
-  assert.match(await page.textContent('#outcome'), new RegExp(`Converted by ${programs.join(', then ')}\\.`));
+// The line shown before Convert is the one palvorin-upgrade --check prints.
+async function checkFound(page, files) {
+  assert.equal(await page.textContent('#found'), shownOutput(runNative(files, ['--check']).output), 'the line before Convert');
+}
+
+// A success: the words palvorin-upgrade prints, and the table, every file's
+// download, the zip and the shown PALVORIN.INI are the native program's folder.
+async function checkSuccess(page, files) {
+  const expected = runNative(files);
+  assert.equal(expected.status, 0, 'the native program succeeds');
+  await checkFound(page, files);
+  assert.equal(await page.textContent('#output'), shownOutput(expected.output), 'what the program printed');
   assert.match(await page.textContent('#outcome'), /files on your disk were not changed/);
   assert.deepEqual(await shownFiles(page, '#result'), sizes(expected.files), 'the files shown');
   for (const [name, bytes] of Object.entries(expected.files)) {
@@ -137,12 +137,13 @@ async function checkSuccess(page, files, programs) {
 
 // A stop: its message and code's meaning, the files untouched, nothing to
 // download, and the folder the stopped run left listed as incomplete.
-async function checkStop(page, files, programs) {
-  const expected = runNative(files, programs);
-  assert.ok(expected.stop, 'the native programs stop');
+async function checkStop(page, files) {
+  const expected = runNative(files);
+  assert.notEqual(expected.status, 0, 'the native program stops');
+  await checkFound(page, files);
   const outcome = await page.textContent('#outcome');
-  assert.ok(outcome.includes(`${expected.stop.program} stopped with code ${expected.stop.status}.`), outcome);
-  assert.ok(outcome.includes(expected.stop.output.trim()), `the stop message in ${outcome}`);
+  assert.ok(outcome.includes(`stopped with code ${expected.status}.`), outcome);
+  assert.equal(await page.textContent('#output'), shownOutput(expected.output), 'what the program printed');
   assert.match(outcome, /files on your disk were not changed/);
   assert.match(outcome, /What to do: /);
   assert.equal(await page.locator('#result a').count(), 0, 'nothing to download after a stop');
@@ -179,14 +180,14 @@ test('the 121 sample, chosen one file at a time', (t) => withPage(t, {}, async (
   await convert(page, ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)), { oneAtATime: true });
   assert.equal(await page.locator('#chosen li').count(), 2);
   assert.equal(await layoutFound(page), '121');
-  await checkSuccess(page, pair('121'), ONLY_121);
+  await checkSuccess(page, pair('121'));
 }));
 
 test('the old sample, dropped as files', (t) => withPage(t, {}, async (page) => {
   const folder = makeFolder(pair('old'));
   await convert(page, ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)), { drop: true });
   assert.equal(await layoutFound(page), 'old');
-  await checkSuccess(page, pair('old'), OLD);
+  await checkSuccess(page, pair('old'));
 }));
 
 test('a dialer folder of 40 files with a 1.2 MB program, chosen: only the pair is read', (t) => withPage(t, {}, async (page) => {
@@ -202,7 +203,7 @@ test('a dialer folder of 40 files with a 1.2 MB program, chosen: only the pair i
   assert.match(await page.textContent('#left-out'), /and 35 more/);
   assert.equal(await layoutFound(page), 'old');
   await convertChosen(page);
-  await checkSuccess(page, files, OLD);
+  await checkSuccess(page, files);
 }));
 
 test('a dropped folder of 150 entries: every entry is read', (t) => withPage(t, {}, async (page) => {
@@ -214,7 +215,7 @@ test('a dropped folder of 150 entries: every entry is read', (t) => withPage(t, 
   assert.equal(await page.locator('#chosen li').count(), 2);
   assert.match(await page.textContent('#left-out'), /and 145 more/);
   await convertChosen(page);
-  await checkSuccess(page, pair('121'), ONLY_121);
+  await checkSuccess(page, pair('121'));
 }));
 
 test('a folder dropped together with a file: the file is taken, the folder is named as not read', (t) => withPage(t, {}, async (page) => {
@@ -231,12 +232,12 @@ test('a folder dropped together with a file: the file is taken, the folder is na
 test('convert A, then choose B, then Clear: no result outlives its files', (t) => withPage(t, {}, async (page) => {
   await chooseFolder(page, makeFolder(pair('old')));
   await convertChosen(page);
-  await checkSuccess(page, pair('old'), OLD);
+  await checkSuccess(page, pair('old'));
   await chooseFiles(page, makeFolder(pair('121')));
   assert.equal(await layoutFound(page), '121');
   await checkNoResult(page);
   await convertChosen(page);
-  await checkSuccess(page, pair('121'), ONLY_121);
+  await checkSuccess(page, pair('121'));
   await page.click('#clear');
   await checkNoResult(page);
   assert.equal(await page.locator('#chosen li').count(), 0);
@@ -250,7 +251,7 @@ test('a stop after a success replaces the success entirely', (t) => withPage(t, 
   await chooseFolder(page, makeFolder(stoppingPair()));
   await checkNoResult(page);
   await convertChosen(page);
-  await checkStop(page, stoppingPair(), ONLY_121);
+  await checkStop(page, stoppingPair());
   assert.equal(await page.locator('.success').count(), 0);
 }));
 
@@ -261,7 +262,7 @@ test('a stop on a fresh page: the backups of an earlier run are in the folder', 
   await convertChosen(page);
   const used = { ...files };
   delete used['README.TXT'];
-  await checkStop(page, used, ONLY_121);
+  await checkStop(page, used);
 }));
 
 test('a long old-layout phone book goes through both programs', (t) => withPage(t, {}, async (page) => {
@@ -272,21 +273,21 @@ test('a long old-layout phone book goes through both programs', (t) => withPage(
   await chooseFolder(page, makeFolder(files));
   assert.equal(await layoutFound(page), 'old');
   await convertChosen(page);
-  await checkSuccess(page, files, OLD);
+  await checkSuccess(page, files);
 }));
 
 test('a sectioned PALVORIN.INI: Convert disabled, with the reason', (t) => withPage(t, {}, async (page) => {
-  const converted = runNative(pair('121'), ONLY_121).files;
+  const converted = runNative(pair('121')).files;
   await chooseFolder(page, makeFolder(converted));
   assert.equal(await layoutFound(page), 'sectioned');
-  assert.match(await page.textContent('#found'), /sectioned/);
+  await checkFound(page, converted);
   assert.ok(await page.locator('#convert').isDisabled());
 }));
 
 test('no phone book: the layout cannot be told, and the page says why', (t) => withPage(t, {}, async (page) => {
   await chooseFolder(page, makeFolder({ 'PALVORIN.INI': sampleFile('121', 'PALVORIN.INI'), 'DIALER.EXE': Buffer.alloc(10) }));
   assert.equal(await layoutFound(page), 'unknown');
-  assert.match(await page.textContent('#found'), /PALVORIN\.DAT/);
+  await checkFound(page, { 'PALVORIN.INI': sampleFile('121', 'PALVORIN.INI') });
   assert.ok(await page.locator('#convert').isDisabled());
 }));
 
@@ -301,7 +302,7 @@ test('files too large for the page: Convert disabled, with the reason', (t) => w
 test('the page in one file, opened from its folder, converts the old sample', (t) => withPage(t, { file: path.join(nativeDir, 'palvorin-upgrade.html') }, async (page) => {
   await chooseFolder(page, makeFolder(pair('old')));
   await convertChosen(page);
-  await checkSuccess(page, pair('old'), OLD);
+  await checkSuccess(page, pair('old'));
 }));
 
 test('index.html opened from its folder says to open the page in one file', (t) => withPage(t, { file: path.join(top, 'web/index.html'), expectErrors: true }, async (page) => {
