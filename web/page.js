@@ -52,6 +52,7 @@ function startReading() {
   $('found').textContent = 'Reading the files…';
   $('found').dataset.layout = 'reading';
   $('convert').disabled = true;
+  $('clear').hidden = false;  // a slow read can be given up
   return ++generation;
 }
 
@@ -89,6 +90,49 @@ function itemsOfChoice(fileList) {
   return items;
 }
 
+// A dropped item, read the first way this browser allows: its file system
+// handle, which Chromium gives also to a page opened from file://; else its
+// entry (the entries API, which Chromium refuses to such a page); else the
+// File the drop carries. Each way must be asked for while the drop event is
+// handled. Gives { name, directory, getFile(), children() }, or null for an
+// item that cannot be read at all.
+function droppedItem(item) {
+  const handle = item.getAsFileSystemHandle?.().catch(() => null) ?? Promise.resolve(null);
+  const entry = item.webkitGetAsEntry?.() ?? null;
+  const file = item.getAsFile();
+  return handle.then((found) => {
+    if (found) return itemOfHandle(found);
+    if (entry) return itemOfEntry(entry, file);
+    return file && { name: file.name, directory: false, getFile: async () => file };
+  });
+}
+
+function itemOfHandle(handle) {
+  return {
+    name: handle.name,
+    directory: handle.kind === 'directory',
+    getFile: () => handle.getFile(),
+    children: async () => {
+      const items = [];
+      for await (const child of handle.values()) items.push(itemOfHandle(child));
+      return items;
+    },
+  };
+}
+
+// A dropped file whose entry cannot be read is read from its File instead.
+function itemOfEntry(entry, file = null) {
+  return {
+    name: entry.name,
+    directory: entry.isDirectory,
+    getFile: () => new Promise((resolve, reject) => entry.file(resolve, reject)).catch((error) => {
+      if (file) return file;
+      throw error;
+    }),
+    children: async () => (await entriesOf(entry)).map((child) => itemOfEntry(child)),
+  };
+}
+
 async function entriesOf(folder) {
   const reader = folder.createReader();
   const entries = [];
@@ -100,23 +144,16 @@ async function entriesOf(folder) {
   }
 }
 
-const itemOfEntry = (entry) => ({
-  name: entry.name,
-  directory: entry.isDirectory,
-  getFile: () => new Promise((resolve, reject) => entry.file(resolve, reject)),
-});
-
 // One folder dropped alone is the dialer's folder; dropped files are added to
 // those chosen. Folders dropped with anything else are not read, and the page
 // says so.
-async function takeDrop(mine, entries, files) {
-  if (entries.length === 0 || entries.some((entry) => !entry)) {
-    return take(mine, [...files].map((file) => ({ name: file.name, directory: false, getFile: async () => file })), { replace: false });
-  }
-  const folders = entries.filter((entry) => entry.isDirectory);
-  if (folders.length === 1 && entries.length === 1) return take(mine, (await entriesOf(folders[0])).map(itemOfEntry), { replace: true });
+async function takeDrop(mine, dropped) {
+  const items = await Promise.all(dropped);
+  if (items.includes(null)) throw new Error('a dropped item cannot be read');
+  const folders = items.filter((item) => item.directory);
+  if (folders.length === 1 && items.length === 1) return take(mine, await folders[0].children(), { replace: true });
   const notTaken = folders.map((folder) => `the folder ${folder.name}`);
-  return take(mine, entries.filter((entry) => entry.isFile).map(itemOfEntry), { replace: false, notTaken });
+  return take(mine, items.filter((item) => !item.directory), { replace: false, notTaken });
 }
 
 // ---- The files chosen and their layout
@@ -282,19 +319,24 @@ async function convert() {
 
 // ---- Events
 
+// What the page says when files cannot be read; the browser's own words
+// would not help.
+const CHOICE_UNREADABLE = 'The chosen files could not be read: choose them again.';
+const DROP_UNREADABLE = 'This browser could not read what was dropped here: use “Choose a folder…” or “Choose files…” instead.';
+
 for (const id of ['pick-files', 'pick-folder']) {
   $(id).addEventListener('change', (e) => {
     const mine = startReading();
     const items = itemsOfChoice(e.target.files);
     e.target.value = '';  // the same choice again is a new choice
-    take(mine, items, { replace: id === 'pick-folder' }).catch((error) => showReadError(mine, error));
+    take(mine, items, { replace: id === 'pick-folder' }).catch(() => showReadError(mine, CHOICE_UNREADABLE));
   });
 }
 
-function showReadError(mine, error) {
+function showReadError(mine, text) {
   if (mine !== generation) return;
-  $('found').textContent = `The files could not be read: ${error.message}. Choose them again.`;
-  $('found').dataset.layout = 'none';
+  $('found').textContent = text;
+  $('found').dataset.layout = 'unreadable';
   $('convert').disabled = true;
 }
 
@@ -328,10 +370,9 @@ drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
-  // The items can be read only while the event is handled.
-  const entries = [...e.dataTransfer.items].filter((item) => item.kind === 'file').map((item) => item.webkitGetAsEntry?.() ?? null);
+  const dropped = [...e.dataTransfer.items].filter((item) => item.kind === 'file').map(droppedItem);
   const mine = startReading();
-  takeDrop(mine, entries, [...e.dataTransfer.files]).catch((error) => showReadError(mine, error));
+  takeDrop(mine, dropped).catch(() => showReadError(mine, DROP_UNREADABLE));
 });
 
 wasmBytes.then(loadPrograms).then((loaded) => {

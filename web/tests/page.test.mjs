@@ -15,10 +15,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { convert, convertChosen, dropPaths, openPage, taken } from './browser.mjs';
+import { convert, convertChosen, dropPaths, openPage, taken, watchReads, withoutMethods } from './browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const nativeDir = path.resolve(top, process.env.NATIVE_DIR ?? 'build');
+// The page in one file, as a user opens it from a folder.
+const onePage = path.join(nativeDir, 'palvorin-upgrade.html');
 const artifacts = path.resolve(top, process.env.ARTIFACT_DIR ?? 'build/web-artifacts');
 fs.mkdirSync(artifacts, { recursive: true });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-test-'));
@@ -190,33 +192,102 @@ test('the old sample, dropped as files', (t) => withPage(t, {}, async (page) => 
   await checkSuccess(page, pair('old'));
 }));
 
-test('a dialer folder of 40 files with a 1.2 MB program, chosen: only the pair is read', (t) => withPage(t, {}, async (page) => {
-  // The pair in the case a DOS folder may give, beside the program, its help,
-  // a log and more.
+// A dialer's folder of 40 files: the pair of the old sample in the case a DOS
+// folder may give, beside the program, its help, a log and more.
+function dialerFolder() {
   const files = { 'palvorin.ini': sampleFile('old', 'PALVORIN.INI'), 'Palvorin.Dat': sampleFile('old', 'PALVORIN.DAT') };
   const others = { 'PALVORIN.EXE': crypto.randomBytes(1200 * 1024), 'PALVORIN.HLP': Buffer.alloc(40000, 0x41), 'PALVORIN.LOG': Buffer.from('dialled\r\n') };
   for (let i = 0; Object.keys(others).length < 38; ++i) others[`NOTE${i}.TXT`] = Buffer.from(`note ${i}\r\n`);
-  const folder = makeFolder({ ...files, ...others });
+  const folder = makeFolder({ ...files, ...others }, `DIALER-${++folders}`);
   assert.equal(fs.readdirSync(folder).length, 40);
+  return { folder, files };
+}
+
+// The page read these files' bytes, each once, and nothing else.
+async function checkReads(page, files) {
+  const reads = await page.evaluate(() => window.fileReads);
+  assert.deepEqual(reads.map((read) => read.name).sort(), Object.keys(files).sort(), 'the files read');
+  assert.equal(reads.reduce((sum, read) => sum + read.size, 0), Object.values(files).reduce((sum, bytes) => sum + bytes.length, 0), 'the bytes read');
+}
+
+test('a dialer folder of 40 files with a 1.2 MB program, chosen: only the pair is read', (t) => withPage(t, { init: [[watchReads]] }, async (page) => {
+  const { folder, files } = dialerFolder();
   await chooseFolder(page, folder);
   assert.deepEqual((await page.$$eval('#chosen li', (lis) => lis.map((li) => li.textContent.split(' ')[0]))).sort(), Object.keys(files).sort());
   assert.match(await page.textContent('#left-out'), /and 35 more/);
   assert.equal(await layoutFound(page), 'old');
+  await checkReads(page, files);
   await convertChosen(page);
   await checkSuccess(page, files);
 }));
 
-test('a dropped folder of 150 entries: every entry is read', (t) => withPage(t, {}, async (page) => {
+// Real drops, through Chromium's own drag and drop, on the page in one file
+// opened from its folder (file://), where Chromium refuses the entries API:
+// what is dropped, the files the page takes from it, and what it leaves out.
+const hundredFifty = () => {
   const others = {};
   for (let i = 0; Object.keys(others).length < 148; ++i) others[`F${String(i).padStart(3, '0')}.TXT`] = Buffer.from(`${i}`);
-  const folder = makeFolder({ ...others, ...pair('121') }, 'DIALER');
-  await dropPaths(page, [folder]);
-  await taken(page);
-  assert.equal(await page.locator('#chosen li').count(), 2);
-  assert.match(await page.textContent('#left-out'), /and 145 more/);
-  await convertChosen(page);
-  await checkSuccess(page, pair('121'));
-}));
+  return { folder: makeFolder({ ...others, ...pair('121') }, `DIALER-${++folders}`), files: pair('121') };
+};
+const REAL_DROPS = [
+  ['the two files', () => {
+    const folder = makeFolder(pair('old'));
+    return { dropped: ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)), files: pair('old'), leftOut: '' };
+  }],
+  ['the dialer\'s folder of 40 files', () => {
+    const { folder, files } = dialerFolder();
+    return { dropped: [folder], files, leftOut: /and 35 more/, screenshot: 'file-page-drop.png' };
+  }],
+  ['a folder of 150 entries, every one read', () => {
+    const { folder, files } = hundredFifty();
+    return { dropped: [folder], files, leftOut: /and 145 more/ };
+  }],
+];
+for (const [label, make] of REAL_DROPS) {
+  test(`dropped on the page opened from file://: ${label}`, (t) => withPage(t, { file: onePage, init: [[watchReads]] }, async (page) => {
+    const { dropped, files, leftOut, screenshot } = make();
+    await dropPaths(page, dropped);
+    await taken(page);
+    assert.deepEqual((await page.$$eval('#chosen li', (lis) => lis.map((li) => li.textContent.split(' ')[0]))).sort(), Object.keys(files).sort());
+    if (typeof leftOut === 'string') assert.equal(await page.textContent('#left-out'), leftOut);
+    else assert.match(await page.textContent('#left-out'), leftOut);
+    await checkReads(page, files);
+    if (screenshot) await page.screenshot({ path: path.join(artifacts, screenshot), fullPage: true });
+    await convertChosen(page);
+    await checkSuccess(page, files);
+  }));
+}
+
+// Each way of reading a drop, taken in turn from the page: where the browser
+// has no file system handles, the entries API (refused on file://), then the
+// dropped Files. A drop that none of them reads is said in one sentence that
+// names the way that works.
+const DROP_WAYS = [
+  ['served, without file system handles: the folder through the entries API', { lacking: ['getAsFileSystemHandle'], what: 'folder', read: true }],
+  ['from file://, without file system handles: the two files through their Files', { file: onePage, lacking: ['getAsFileSystemHandle'], what: 'files', read: true }],
+  ['from file://, with nothing but the Files: the two files', { file: onePage, lacking: ['getAsFileSystemHandle', 'webkitGetAsEntry'], what: 'files', read: true }],
+  ['from file://, without file system handles: the folder cannot be read', { file: onePage, lacking: ['getAsFileSystemHandle'], what: 'folder', read: false }],
+];
+for (const [label, { file, lacking, what, read }] of DROP_WAYS) {
+  test(`a drop ${label}`, (t) => withPage(t, { file, init: [[withoutMethods, lacking]] }, async (page) => {
+    const folder = makeFolder(pair('121'), `DIALER-${++folders}`);
+    await dropPaths(page, what === 'folder' ? [folder] : ['PALVORIN.INI', 'PALVORIN.DAT'].map((name) => path.join(folder, name)));
+    await taken(page);
+    if (read) {
+      assert.equal(await layoutFound(page), '121');
+      await convertChosen(page);
+      await checkSuccess(page, pair('121'));
+      return;
+    }
+    const said = await page.textContent('#found');
+    assert.match(said, /^[^.]*“Choose a folder…”[^.]*\.$/, `one sentence naming the way that works: ${said}`);
+    assert.doesNotMatch(said, /error|URI|malformed|DOMException/i, 'the browser\'s own words');
+    assert.equal(await page.locator('#chosen li').count(), 0);
+    assert.ok(await page.locator('#convert').isDisabled());
+    await chooseFolder(page, folder);
+    assert.equal(await layoutFound(page), '121');
+  }));
+}
 
 test('a folder dropped together with a file: the file is taken, the folder is named as not read', (t) => withPage(t, {}, async (page) => {
   const folder = makeFolder(pair('old'), 'OLDDIAL');
@@ -243,6 +314,25 @@ test('convert A, then choose B, then Clear: no result outlives its files', (t) =
   assert.equal(await page.locator('#chosen li').count(), 0);
   assert.ok(await page.locator('#convert').isDisabled());
   assert.ok(await page.locator('#clear').isHidden());
+}));
+
+// Clear while the files are still being read: Clear is there to press, and
+// the files, once read, must not come back.
+test('Clear during a slow read: the files stay cleared', (t) => withPage(t, { init: [[watchReads]] }, async (page) => {
+  await page.waitForFunction(() => document.getElementById('found').dataset.layout === 'none');
+  await page.evaluate(() => window.holdReads());
+  await page.setInputFiles('#pick-folder', makeFolder(pair('old')));
+  await page.waitForFunction(() => window.fileReads.length > 0);
+  assert.equal(await layoutFound(page), 'reading');
+  await page.click('#clear', { timeout: 2000 });
+  await page.evaluate(async () => {
+    window.releaseReads();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  });
+  assert.equal(await page.locator('#chosen li').count(), 0, 'files chosen after Clear');
+  assert.equal(await layoutFound(page), 'none');
+  assert.ok(await page.locator('#convert').isDisabled());
+  await checkNoResult(page);
 }));
 
 test('a stop after a success replaces the success entirely', (t) => withPage(t, {}, async (page) => {
