@@ -237,23 +237,62 @@ function fileTable(files, withDownloads) {
 
 const NOT_CHANGED = 'The files on your disk were not changed: the programs ran on copies of them, here in this browser.';
 
-// What the user does with the converted folder: the files it replaces or
-// drops, named as in the dialer's folder.
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+const inCapitals = (name) => name === name.toUpperCase();
+
+// File names as code, joined as in a sentence: "a", "a and b", "a, b and c".
+function namesIn(names) {
+  return names.flatMap((name, i) => [i === 0 ? '' : i === names.length - 1 ? ' and ' : ', ', element('code', { textContent: name })]);
+}
+
+// What the user does with the converted folder, every file named as it
+// stands in the dialer's folder. The files the conversion replaced are
+// removed before any new one is put in: where the file system takes a name in
+// any case (Windows, macOS), a new PALVORIN.INI lands on palvorin.ini, and
+// removing palvorin.ini after it would delete the converted settings.
 function nextSteps(before, after) {
   const afterByName = new Map(after.map((f) => [f.name, f]));
-  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
-  const replaced = before.filter((f) => afterByName.has(f.name) && !same(afterByName.get(f.name).bytes, f.bytes)).map((f) => f.name);
-  const removed = before.filter((f) => !afterByName.has(f.name)).map((f) => {
-    const keptAs = after.find((a) => !before.some((b) => b.name === a.name) && same(a.bytes, f.bytes));
-    return keptAs ? `${f.name} (its content is in the backup ${keptAs.name})` : f.name;
-  });
+  const originals = before.filter((f) => !f.directory);
+  const unchanged = originals.filter((f) => afterByName.has(f.name) && sameBytes(afterByName.get(f.name).bytes, f.bytes));
+  const replaced = originals.filter((f) => !unchanged.includes(f));
+  const made = after.filter((f) => !f.directory && !unchanged.some((u) => u.name === f.name));
+  // Each replaced file's bytes live on in a backup the run made.
+  const backups = [...made];
+  const backupOf = (f) => {
+    const i = backups.findIndex((b) => sameBytes(b.bytes, f.bytes));
+    return i < 0 ? null : backups.splice(i, 1)[0];
+  };
+  // A step the user takes on the files: data-step says which.
+  const step = (kind, ...children) => {
+    const item = element('li', {}, ...children);
+    item.dataset.step = kind;
+    return item;
+  };
   const steps = [
-    'Close the dialer.',
-    'Keep a copy of the dialer\'s folder as it is now.',
-    `Put the downloaded files into the dialer's folder: unpack the zip there, or save each file below into it${replaced.length ? `, replacing ${listed(replaced)}` : ''}.`,
+    element('li', { textContent: 'Close the dialer.' }),
+    element('li', { textContent: 'Keep a copy of the dialer\'s folder as it is now.' }),
   ];
-  if (removed.length) steps.push(`Remove from the dialer's folder the file${removed.length > 1 ? 's' : ''} the conversion replaced: ${listed(removed)}.`);
-  return element('ol', { id: 'next-steps' }, ...steps.map((text) => element('li', { textContent: text })));
+  if (replaced.length) {
+    steps.push(step('remove',
+      'First, before you put in any new file, remove from the dialer\'s folder the files the conversion replaced:',
+      element('ul', {}, ...replaced.map((f) => {
+        const backup = backupOf(f);
+        return element('li', {}, element('code', { textContent: f.name }), ...(backup ? [' (kept in the backup ', element('code', { textContent: backup.name }), ')'] : []));
+      }))));
+  }
+  steps.push(step('put',
+    `${replaced.length ? 'Then put' : 'Put'} the new files into the dialer's folder: unpack the zip there, or save each file below into it.`,
+    ...(unchanged.length
+      ? [' The folder holds ', ...namesIn(unchanged.map((f) => f.name)), ' already, as the zip has them: replace or keep, it makes no difference.']
+      : [])));
+  const notInCapitals = replaced.filter((f) => !inCapitals(f.name));
+  // A new file that the old one's name would find on Windows: PALVORIN.INI for palvorin.ini.
+  const pairs = notInCapitals.flatMap((f) => made.filter((m) => sameName(m.name, f.name)).map((m) => [f.name, m.name]));
+  const note = notInCapitals.length === 0 ? [] : [element('p', { id: 'case-note' },
+    ...namesIn(notInCapitals.map((f) => f.name)), ` ${notInCapitals.length > 1 ? 'are' : 'is'} not named in capitals, while the new files are. Windows and macOS take a name in small letters and in capitals for one file`,
+    ...(pairs.length ? [' (', element('code', { textContent: pairs[0][0] }), ' and ', element('code', { textContent: pairs[0][1] }), ')'] : []),
+    ': a new file put in beside its namesake would replace it, and removing the old one afterwards would delete the new one. That is why the old files go first. Where names in other case are other files (Linux), removing them first keeps the folder from holding both.')];
+  return element('div', {}, element('ol', { id: 'next-steps' }, ...steps), ...note);
 }
 
 // What palvorin-upgrade printed, as it printed it.
@@ -267,7 +306,7 @@ function showSuccess(run, before) {
   const settings = run.files.find((f) => f.name === SETTINGS && !f.directory);
   $('result-body').replaceChildren(
     element('p', { id: 'zip-place', textContent: 'Making the zip…' }),
-    element('h3', { textContent: 'Next: put the new files into the dialer\'s folder' }),
+    element('h3', { textContent: 'Next: put the converted files in place' }),
     nextSteps(before, run.files),
     element('h3', { textContent: 'The converted folder' }),
     fileTable(run.files, true),

@@ -33,25 +33,33 @@ function nativeProgram(name) {
   return found;
 }
 
+// The files of a folder, { name: bytes }; its subfolders are left out.
 function readFolder(folder) {
-  return Object.fromEntries(fs.readdirSync(folder).sort().map((name) => [name, fs.readFileSync(path.join(folder, name))]));
+  const names = fs.readdirSync(folder, { withFileTypes: true }).filter((entry) => !entry.isDirectory()).map((entry) => entry.name);
+  return Object.fromEntries(names.sort().map((name) => [name, fs.readFileSync(path.join(folder, name))]));
 }
 
-// A folder of files ({ name: bytes }), made afresh under the scratch folder.
+const subfoldersOf = (folder) => fs.readdirSync(folder, { withFileTypes: true }).filter((entry) => entry.isDirectory()).map((entry) => entry.name);
+
+// A folder of files ({ name: bytes }; a name may lead into a subfolder),
+// made afresh under the scratch folder.
 let folders = 0;
 function makeFolder(files, name = `folder-${++folders}`) {
   const folder = path.join(scratch, name);
   fs.mkdirSync(folder, { recursive: true });
-  for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, file), bytes);
+  for (const [file, bytes] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.writeFileSync(path.join(folder, file), bytes);
+  }
   return folder;
 }
 
 // What the native palvorin-upgrade, given these arguments, leaves of these
-// files, its exit status and what it prints.
+// files (and the subfolders), its exit status and what it prints.
 function runNative(files, args = []) {
   const folder = makeFolder(files, `native-${++folders}`);
   const run = spawnSync(nativeProgram('palvorin-upgrade'), args, { cwd: folder });
-  return { files: readFolder(folder), status: run.status, output: run.stdout.toString('latin1') };
+  return { files: readFolder(folder), subfolders: subfoldersOf(folder), status: run.status, output: run.stdout.toString('latin1') };
 }
 
 // The program's output as the page shows it: line by line.
@@ -97,9 +105,42 @@ async function downloaded(page, selector) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
+// The folder listed on the page, and as it should be: [name, bytes] rows, a
+// subfolder as "NAME/" with "—".
 const shownFiles = async (page, scope) =>
-  (await page.$$eval(`${scope} #files tr`, (trs) => trs.map((tr) => [tr.cells[0].textContent, Number(tr.cells[1].textContent)]))).sort();
-const sizes = (files) => Object.entries(files).map(([name, bytes]) => [name, bytes.length]).sort();
+  (await page.$$eval(`${scope} #files tr`, (trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]))).sort();
+const listing = ({ files, subfolders }) =>
+  [...Object.entries(files).map(([name, bytes]) => [name, String(bytes.length)]), ...subfolders.map((name) => [`${name}/`, '—'])].sort();
+
+// Every file the page offers to download, one link at a time: { name: bytes }.
+async function downloads(page) {
+  const files = {};
+  for (const name of await page.$$eval('#files a[download]', (links) => links.map((a) => a.download))) {
+    const file = await downloaded(page, `#files a[download="${name}"]`);
+    assert.equal(file.name, name);
+    files[name] = file.bytes;
+  }
+  return files;
+}
+
+// The files in the page's zip: { name: bytes }.
+async function zipped(page) {
+  const zip = await downloaded(page, '#zip');
+  assert.equal(zip.name, 'palvorin.zip');
+  const unpacked = makeFolder({ 'folder.zip': zip.bytes }, `zip-${++folders}`);
+  execFileSync('unzip', ['-q', 'folder.zip', '-d', 'folder'], { cwd: unpacked });
+  return readFolder(path.join(unpacked, 'folder'));
+}
+
+const sameFiles = (got, expected, what) => {
+  assert.deepEqual(Object.keys(got).sort(), Object.keys(expected).sort(), `the names of ${what}`);
+  for (const [name, bytes] of Object.entries(expected)) assert.ok(got[name].equals(bytes), `${name} in ${what}`);
+};
+
+// The steps after a success, in order: { step: 'remove', 'put' or undefined,
+// names: the files to remove, as the page names them }.
+const nextSteps = (page) => page.$$eval('#next-steps > li', (lis) =>
+  lis.map((li) => ({ step: li.dataset.step, names: [...li.querySelectorAll('li > code:first-child')].map((code) => code.textContent) })));
 
 // The line shown before Convert is the one palvorin-upgrade --check prints.
 async function checkFound(page, files) {
@@ -108,33 +149,28 @@ async function checkFound(page, files) {
 
 // A success: the words palvorin-upgrade prints, and the table, every file's
 // download, the zip and the shown PALVORIN.INI are the native program's folder.
+// Gives what was downloaded: { files, zip }, each { name: bytes } (Chromium
+// lets a page download ten files in a row, not more).
 async function checkSuccess(page, files) {
   const expected = runNative(files);
   assert.equal(expected.status, 0, 'the native program succeeds');
   await checkFound(page, files);
   assert.equal(await page.textContent('#output'), shownOutput(expected.output), 'what the program printed');
   assert.match(await page.textContent('#outcome'), /files on your disk were not changed/);
-  assert.deepEqual(await shownFiles(page, '#result'), sizes(expected.files), 'the files shown');
-  for (const [name, bytes] of Object.entries(expected.files)) {
-    const file = await downloaded(page, `#files a[download="${name}"]`);
-    assert.equal(file.name, name);
-    assert.ok(file.bytes.equals(bytes), `the download of ${name}`);
-  }
-  const zip = await downloaded(page, '#zip');
-  assert.equal(zip.name, 'palvorin.zip');
-  const unpacked = makeFolder({ 'folder.zip': zip.bytes }, `zip-${++folders}`);
-  execFileSync('unzip', ['-q', 'folder.zip', '-d', 'folder'], { cwd: unpacked });
-  const inZip = readFolder(path.join(unpacked, 'folder'));
-  assert.deepEqual(Object.keys(inZip), Object.keys(expected.files), 'the names in the zip');
-  for (const [name, bytes] of Object.entries(expected.files)) assert.ok(inZip[name].equals(bytes), `${name} in the zip`);
+  assert.deepEqual(await shownFiles(page, '#result'), listing(expected), 'the files shown');
+  const got = { files: await downloads(page), zip: await zipped(page) };
+  sameFiles(got.files, expected.files, 'the downloads');
+  sameFiles(got.zip, expected.files, 'the zip');
   assert.equal(await page.textContent('#settings'), expected.files['PALVORIN.INI'].toString('latin1'), 'the new PALVORIN.INI shown');
-  // The next step, with the files that the new ones replace or that go.
-  const steps = await page.textContent('#next-steps');
-  assert.match(steps, /Close the dialer/);
-  assert.match(steps, /Keep a copy/);
-  const gone = Object.keys(files).filter((name) => !(name in expected.files));
-  for (const name of gone) assert.match(steps, new RegExp(`Remove .*${name.replace('.', '\\.')}`), `${name} to be removed`);
+  // The next steps remove the files the run replaced, named as in the folder,
+  // and nothing else; a note says what names not in capitals mean.
+  const steps = await nextSteps(page);
+  assert.match(await page.textContent('#next-steps'), /Close the dialer.*Keep a copy/);
+  const replaced = Object.keys(files).filter((name) => !name.includes('/') && !expected.files[name]?.equals(files[name]));
+  assert.deepEqual(steps.flatMap((s) => (s.step === 'remove' ? s.names : [])).sort(), replaced.sort(), 'the files to remove');
+  assert.equal(await page.locator('#case-note').count(), replaced.some((name) => name !== name.toUpperCase()) ? 1 : 0, 'the note on names not in capitals');
   await checkNothingFalse(page);
+  return got;
 }
 
 // A stop: its message and code's meaning, the files untouched, nothing to
@@ -151,7 +187,7 @@ async function checkStop(page, files) {
   assert.equal(await page.locator('#result a').count(), 0, 'nothing to download after a stop');
   assert.equal(await page.locator('#settings').count(), 0, 'no settings shown as a result');
   assert.match(await page.textContent('#stopped summary'), /incomplete/);
-  assert.deepEqual(await shownFiles(page, '#stopped'), sizes(expected.files), 'the files the stopped run left');
+  assert.deepEqual(await shownFiles(page, '#stopped'), listing(expected), 'the files the stopped run left');
   await checkNothingFalse(page);
 }
 
@@ -315,6 +351,69 @@ test('convert A, then choose B, then Clear: no result outlives its files', (t) =
   assert.ok(await page.locator('#convert').isDisabled());
   assert.ok(await page.locator('#clear').isHidden());
 }));
+
+// A folder as its file system keeps it. Where case is not told apart
+// (Windows, macOS), a name finds its file in any case, and writing over a
+// file keeps the name it has.
+class FolderModel {
+  constructor(files, { caseApart }) {
+    this.caseApart = caseApart;
+    this.entries = new Map();
+    for (const [name, bytes] of Object.entries(files)) this.write(name, bytes);
+  }
+
+  key(name) {
+    return this.caseApart ? name : name.toUpperCase();
+  }
+
+  write(name, bytes) {
+    this.entries.set(this.key(name), { name: this.entries.get(this.key(name))?.name ?? name, bytes });
+  }
+
+  remove(name) {
+    assert.ok(this.entries.delete(this.key(name)), `${name} to remove is not in the folder`);
+  }
+
+  files() {
+    return Object.fromEntries([...this.entries.values()].map(({ name, bytes }) => [name, bytes]));
+  }
+}
+
+// The next steps followed on a model of the dialer's folder (with a program
+// beside the pair): the converted files end up in place, every original kept
+// in a backup, the rest of the folder as it was, as the native program leaves
+// it; no step removes a file the conversion made.
+const pairNamed = (layout, ini, dat) => ({ [ini]: sampleFile(layout, 'PALVORIN.INI'), [dat]: sampleFile(layout, 'PALVORIN.DAT') });
+const NEXT_STEP_CASES = [
+  // label, the files the page takes, the file system tells case apart, the
+  // new files put in from the zip or each file's download
+  ['the old pair in small letters, a folder that takes any case, the zip', pairNamed('old', 'palvorin.ini', 'palvorin.dat'), false, 'zip'],
+  ['the old pair in small letters, a folder that tells case apart, each file', pairNamed('old', 'palvorin.ini', 'palvorin.dat'), true, 'files'],
+  ['the 121 pair in mixed case, a folder that takes any case, each file', pairNamed('121', 'Palvorin.Ini', 'PALVORIN.dat'), false, 'files'],
+  ['the 121 pair in capitals beside earlier backups of the old pair in small letters, a folder that takes any case, the zip',
+    { ...pair('121'), 'pv_old.ini': sampleFile('old', 'PALVORIN.INI'), 'pv_old.dat': sampleFile('old', 'PALVORIN.DAT') }, false, 'zip'],
+  ['the old pair in capitals, a folder that tells case apart, the zip', pair('old'), true, 'zip'],
+];
+
+for (const [label, files, caseApart, from] of NEXT_STEP_CASES) {
+  test(`the next steps followed: ${label}`, (t) => withPage(t, {}, async (page) => {
+    const dialer = { ...files, 'PALVORIN.EXE': Buffer.from('MZ the dialer') };
+    await chooseFolder(page, makeFolder(dialer));
+    await convertChosen(page);
+    const got = await checkSuccess(page, files);
+    if (label.startsWith('the old pair in small letters, a folder that takes')) {
+      await page.locator('#result').screenshot({ path: path.join(artifacts, 'next-steps-lower-case.png') });
+    }
+    const folder = new FolderModel(dialer, { caseApart });
+    const steps = await nextSteps(page);
+    assert.ok(steps.findIndex((s) => s.step === 'remove') < steps.findIndex((s) => s.step === 'put'), 'the replaced files go first');
+    for (const { step, names } of steps) {
+      if (step === 'remove') for (const name of names) folder.remove(name);
+      if (step === 'put') for (const [name, bytes] of Object.entries(got[from])) folder.write(name, bytes);
+    }
+    sameFiles(folder.files(), runNative(dialer).files, 'the dialer\'s folder after the steps');
+  }));
+}
 
 // Clear while the files are still being read: Clear is there to press, and
 // the files, once read, must not come back.
