@@ -444,15 +444,33 @@ test('a stop after a success replaces the success entirely', (t) => withPage(t, 
   assert.equal(await page.locator('.success').count(), 0);
 }));
 
-test('a stop on a fresh page: the backups of an earlier run are in the folder', (t) => withPage(t, {}, async (page) => {
-  const files = { ...pair('121'), 'PV_121.INI': sampleFile('121', 'PALVORIN.INI'), 'README.TXT': Buffer.from('x') };
-  await chooseFolder(page, makeFolder(files));
-  assert.equal(await page.locator('#chosen li').count(), 3);
-  await convertChosen(page);
-  const used = { ...files };
-  delete used['README.TXT'];
-  await checkStop(page, used);
-}));
+// An earlier run's backup of each name in the folder: the page takes it, and
+// the run stops where the program stops (never writing over the backup).
+const EARLIER_BACKUPS = [['old', 'PV_OLD.INI'], ['old', 'PV_OLD.DAT'], ['old', 'PV_121.INI'], ['old', 'PV_121.DAT'], ['121', 'PV_121.INI']];
+for (const [layout, backup] of EARLIER_BACKUPS) {
+  test(`a stop on a fresh page: an earlier ${backup} beside the ${layout} pair`, (t) => withPage(t, {}, async (page) => {
+    const files = { ...pair(layout), [backup]: Buffer.from('an earlier backup\r\n') };
+    await chooseFolder(page, makeFolder({ ...files, 'README.TXT': Buffer.from('x') }));
+    assert.equal(await page.locator('#chosen li').count(), 3);
+    await convertChosen(page);
+    await checkStop(page, files);
+  }));
+}
+
+// A folder named like a backup is listed as a folder and never offered to
+// download: beside the 121 pair, PV_OLD.DAT is left alone (a success), and
+// PV_121.DAT stops the run.
+for (const [folderName, stops] of [['PV_OLD.DAT', false], ['PV_121.DAT', true]]) {
+  test(`a folder named ${folderName} beside the 121 pair`, (t) => withPage(t, {}, async (page) => {
+    const files = { ...pair('121'), [`${folderName}/NOTE.TXT`]: Buffer.from('a note\r\n') };
+    await chooseFolder(page, makeFolder(files));
+    assert.ok((await page.textContent('#chosen')).includes(`${folderName}/ (a folder)`));
+    await convertChosen(page);
+    if (stops) await checkStop(page, files);
+    else await checkSuccess(page, files);
+    assert.equal(await page.locator(`#result a[download="${folderName}"]`).count(), 0, 'a link for the folder');
+  }));
+}
 
 test('a long old-layout phone book goes through both programs', (t) => withPage(t, {}, async (page) => {
   const lines = [];
