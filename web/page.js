@@ -235,6 +235,38 @@ function fileTable(files, withDownloads) {
   return element('div', { className: 'table-wrap' }, element('table', {}, element('thead', {}, head), element('tbody', { id: 'files' }, ...rows)));
 }
 
+// How the preview shows bytes 128 to 255 (below 128 the three agree with
+// ASCII): the DOS code pages the DOS dialer keeps its names in, or Windows'.
+// Only the preview changes; the files keep their bytes.
+const CHARACTER_SETS = {
+  cp850: { label: 'DOS, code page 850 (Europe)', high: 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£Ø×ƒáíóúñÑªº¿®¬½¼¡«»░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐└┴┬├─┼ãÃ╚╔╩╦╠═╬¤ðÐÊËÈıÍÎÏ┘┌█▄¦Ì▀ÓßÔÒõÕµþÞÚÛÙýÝ¯´\u00ad±‗¾¶§÷¸°¨·¹³²■\u00a0' },
+  cp437: { label: 'DOS, code page 437 (US)', high: 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0' },
+  cp1252: { label: 'Windows, code page 1252', high: new TextDecoder('windows-1252').decode(Uint8Array.from({ length: 128 }, (_, i) => 128 + i)) },
+};
+// The old and the 121 layout are the DOS dialer's.
+const CHARACTERS_OF_LAYOUT = { old: 'cp850', 121: 'cp850' };
+// The user's choice, once made, holds for later results.
+let chosenCharacters = null;
+
+const inCharacters = (bytes, set) => Array.from(bytes, (byte) => (byte < 128 ? String.fromCharCode(byte) : CHARACTER_SETS[set].high[byte - 128])).join('');
+
+// The new PALVORIN.INI as text, in the characters the user picks.
+function preview(bytes, layout) {
+  const select = element('select', { id: 'characters' },
+    ...Object.entries(CHARACTER_SETS).map(([value, { label }]) => element('option', { value, textContent: label })));
+  select.value = chosenCharacters ?? CHARACTERS_OF_LAYOUT[layout] ?? 'cp1252';
+  const text = element('pre', { id: 'settings', tabIndex: 0, textContent: inCharacters(bytes, select.value) });
+  text.setAttribute('aria-label', `The new ${SETTINGS}`);
+  select.addEventListener('change', () => {
+    chosenCharacters = select.value;
+    text.textContent = inCharacters(bytes, select.value);
+  });
+  return element('div', { id: 'preview' },
+    element('p', { className: 'characters' }, element('label', { htmlFor: 'characters', textContent: 'Show its characters as ' }), select),
+    element('p', { className: 'small', textContent: 'Pick the characters the dialer wrote the names in, and ä, ö or é show right; the files you download keep their bytes whichever you pick.' }),
+    text);
+}
+
 const NOT_CHANGED = 'The files on your disk were not changed: the programs ran on copies of them, here in this browser.';
 
 const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
@@ -298,7 +330,7 @@ function nextSteps(before, after) {
 // What palvorin-upgrade printed, as it printed it.
 const programOutput = (output) => element('pre', { id: 'output', className: 'output', textContent: output.replace(/\r\n/g, '\n').trimEnd() });
 
-function showSuccess(run, before) {
+function showSuccess(run, before, layout) {
   $('outcome').replaceChildren(element('div', { className: 'success' },
     element('p', {}, element('strong', { textContent: 'Converted.' }), ' The converted folder is below, to download. palvorin-upgrade said:'),
     programOutput(run.output),
@@ -311,9 +343,8 @@ function showSuccess(run, before) {
     element('h3', { textContent: 'The converted folder' }),
     fileTable(run.files, true),
     element('h3', {}, 'The new ', element('code', { textContent: SETTINGS })),
-    element('pre', { id: 'settings', tabIndex: 0, textContent: settings ? new TextDecoder('latin1').decode(settings.bytes) : '' }),
+    preview(settings?.bytes ?? new Uint8Array(0), layout),
   );
-  $('settings').setAttribute('aria-label', `The new ${SETTINGS}`);
 }
 
 function showStop(run) {
@@ -344,7 +375,7 @@ async function convert() {
   const run = programs.run('palvorin-upgrade', before);
   const stopped = run.status !== 0;
   if (stopped) showStop(run);
-  else showSuccess(run, before);
+  else showSuccess(run, before, finding.layout);
   $('result').hidden = false;
   $('result').dataset.elapsedMs = (performance.now() - started).toFixed(2);
   $('result-heading').focus();

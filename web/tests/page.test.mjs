@@ -142,6 +142,19 @@ const sameFiles = (got, expected, what) => {
 const nextSteps = (page) => page.$$eval('#next-steps > li', (lis) =>
   lis.map((li) => ({ step: li.dataset.step, names: [...li.querySelectorAll('li > code:first-child')].map((code) => code.textContent) })));
 
+// The characters the preview shows for the bytes above 127 that the tests
+// use, in each character set the page offers; a byte below 128 shows as ASCII.
+const HIGH_CHARACTERS = {
+  0x84: { cp437: 'ä', cp850: 'ä', cp1252: '„' },
+  0x9b: { cp437: '¢', cp850: 'ø', cp1252: '›' },
+  0xb5: { cp437: '╡', cp850: 'Á', cp1252: 'µ' },
+};
+const shownAs = (bytes, characters) => Array.from(bytes, (byte) => {
+  if (byte < 128) return String.fromCharCode(byte);
+  assert.ok(HIGH_CHARACTERS[byte]?.[characters], `a test byte ${byte} in ${characters}`);
+  return HIGH_CHARACTERS[byte][characters];
+}).join('');
+
 // The line shown before Convert is the one palvorin-upgrade --check prints.
 async function checkFound(page, files) {
   assert.equal(await page.textContent('#found'), shownOutput(runNative(files, ['--check']).output), 'the line before Convert');
@@ -161,7 +174,7 @@ async function checkSuccess(page, files) {
   const got = { files: await downloads(page), zip: await zipped(page) };
   sameFiles(got.files, expected.files, 'the downloads');
   sameFiles(got.zip, expected.files, 'the zip');
-  assert.equal(await page.textContent('#settings'), expected.files['PALVORIN.INI'].toString('latin1'), 'the new PALVORIN.INI shown');
+  assert.equal(await page.textContent('#settings'), shownAs(expected.files['PALVORIN.INI'], await page.inputValue('#characters')), 'the new PALVORIN.INI shown');
   // The next steps remove the files the run replaced, named as in the folder,
   // and nothing else; a note says what names not in capitals mean.
   const steps = await nextSteps(page);
@@ -471,6 +484,31 @@ for (const [folderName, stops] of [['PV_OLD.DAT', false], ['PV_121.DAT', true]])
     assert.equal(await page.locator(`#result a[download="${folderName}"]`).count(), 0, 'a link for the folder');
   }));
 }
+
+// A phone book made by the DOS dialer holds its names in a DOS code page
+// (here 850: Mäkelä, Søren, Álvarez). The preview shows them in the
+// characters the user picks, DOS by default for the old layout, and keeps
+// the pick for the next result; the downloads keep their bytes.
+test('the new PALVORIN.INI shown in DOS and Windows characters', (t) => withPage(t, {}, async (page) => {
+  const files = { 'PALVORIN.INI': sampleFile('old', 'PALVORIN.INI'), 'PALVORIN.DAT': Buffer.from('M\x84kel\x84\r\n09 1\r\nS\x9bren\r\n09 2\r\n\xb5lvarez\r\n09 3\r\n', 'latin1') };
+  const names = { cp850: ['Mäkelä', 'Søren', 'Álvarez'], cp437: ['Mäkelä', 'S¢ren', '╡lvarez'], cp1252: ['M„kel„', 'S›ren', 'µlvarez'] };
+  const settings = runNative(files).files['PALVORIN.INI'];
+  await chooseFolder(page, makeFolder(files));
+  await convertChosen(page);
+  assert.equal(await page.inputValue('#characters'), 'cp850', 'the characters of a DOS layout');
+  for (const characters of ['cp850', 'cp437', 'cp1252']) {
+    await page.selectOption('#characters', characters);
+    const shown = await page.textContent('#settings');
+    assert.equal(shown, shownAs(settings, characters), characters);
+    names[characters].forEach((name, k) => assert.ok(shown.includes(`Name${k}=${name}\r\n`), `${name} in ${characters}`));
+    await page.locator('#preview').screenshot({ path: path.join(artifacts, `preview-${characters}.png`) });
+  }
+  await checkSuccess(page, files);
+  await chooseFolder(page, makeFolder(files));
+  await convertChosen(page);
+  assert.equal(await page.inputValue('#characters'), 'cp1252', 'the pick kept for the next result');
+  assert.equal(await page.textContent('#settings'), shownAs(settings, 'cp1252'));
+}));
 
 test('a long old-layout phone book goes through both programs', (t) => withPage(t, {}, async (page) => {
   const lines = [];
