@@ -267,7 +267,7 @@ function preview(bytes, layout) {
     text);
 }
 
-const NOT_CHANGED = 'The files on your disk were not changed: the programs ran on copies of them, here in this browser.';
+const NOT_CHANGED = 'The files on your disk were not changed: palvorin-upgrade ran on copies of them, here in this browser.';
 
 const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
 const inCapitals = (name) => name === name.toUpperCase();
