@@ -1,7 +1,7 @@
 // The page: the dialer's files, taken from what the user chooses or drops, go
 // through upgrade.wasm in this browser; a success offers the converted folder
 // and says what to do with it, a stop says why. The user's own files are never
-// changed: the programs run on copies in memory.
+// changed: palvorin-upgrade runs on copies in memory.
 import { isUsedName, loadPrograms, NoRoom } from './upgrade.mjs';
 import { downloadZip } from './lib/client-zip.js';
 // What each code means and what to do, written from docs/codes.txt.

@@ -1,7 +1,8 @@
 // The page in headless Chromium, as users meet it: folders and files chosen
 // or dropped, conversions that succeed and stop, one after another. What the
-// page shows and gives to download must be, byte for byte, what the native
-// programs make of the same files; a stop offers nothing to download.
+// page says and gives to download must be, byte for byte, what the native
+// palvorin-upgrade prints and makes of the same files; a stop offers nothing
+// to download.
 //   node --test web/tests/page.test.mjs
 // Environment: NATIVE_DIR holds the native palvorin-upgrade (built by CMake
 // in NATIVE_DIR/palvorin-upgrade/, or beside it) and palvorin-upgrade.html,
