@@ -114,9 +114,12 @@ __attribute__((export_name("palvorin_upgrade"))) void export_palvorin_upgrade() 
   run_palvorin_upgrade(argument_count, argument_list);
 }
 
-// 1 old layout, 2 121 layout, 3 already sectioned, 4 cannot tell.
+// 1 old layout, 2 121 layout, 3 already sectioned (a whole sectioned file),
+// 4 anything else: the layout cannot be told, or a sectioned file was cut short.
 __attribute__((export_name("check_layout"))) int export_check_layout() {
-  return static_cast<int>(check_layout().layout);
+  LayoutFinding finding = check_layout();
+  if (finding.why == Unknown::cut_short) return static_cast<int>(Layout::cannot_tell);
+  return static_cast<int>(finding.layout);
 }
 
 }  // extern "C"

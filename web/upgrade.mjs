@@ -61,16 +61,13 @@ export class Programs {
     buffer[encoded.length] = 0;
   }
 
-  // The layout of the files, as palvorin-upgrade tells it, changing nothing:
-  // layout 1 old, 2 121, 3 already sectioned, 4 cannot tell; text, the line
-  // palvorin-upgrade prints first for them (without its line end).
+  // What palvorin-upgrade finds in the files, changing nothing: layout 1 old,
+  // 2 121, 3 already sectioned, 4 anything else (check_layout); checkStatus
+  // and checkLine, what palvorin-upgrade --check ends with and prints (without
+  // its last line end).
   layoutOf(files) {
-    const e = this.exports;
-    this.putFiles(files);
-    const layout = e.check_layout();
-    const address = e.layout_text();
-    const bytes = new Uint8Array(e.memory.buffer, address, e.memory.buffer.byteLength - address);
-    return { layout, text: decoder.decode(bytes.subarray(0, bytes.indexOf(0))) };
+    const check = this.run('palvorin-upgrade', files, { arguments: ['--check'] });
+    return { layout: this.exports.check_layout(), checkStatus: check.status, checkLine: check.output.replace(/\r\n$/, '') };
   }
 
   // Starts afresh with these files and nothing else.

@@ -8,7 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-export async function openPage({ viewport = { width: 1000, height: 900 }, file } = {}) {
+// init: scripts ([function, argument]) run in the page before its own, as
+// watchReads and withoutMethods below.
+export async function openPage({ viewport = { width: 1000, height: 900 }, file, init = [] } = {}) {
   const server = file ? null : await serve(0);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -19,6 +21,7 @@ export async function openPage({ viewport = { width: 1000, height: 900 }, file }
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+  for (const [script, argument] of init) await context.addInitScript(script, argument);
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -78,4 +81,52 @@ export async function convert(page, files, { oneAtATime, drop } = {}) {
     for (const choice of oneAtATime ? files.map((f) => [f]) : [files]) await page.setInputFiles('#pick-files', choice);
   }
   return convertChosen(page);
+}
+
+// Run in the page before its scripts: notes every read of a File's bytes in
+// window.fileReads ({ name, size }), whichever way the page reads it, and
+// lets a test hold the reads (window.holdReads()) until it releases them
+// (window.releaseReads()).
+export function watchReads() {
+  const reads = [];
+  window.fileReads = reads;
+  let held = null;
+  window.holdReads = () => {
+    let release;
+    held = new Promise((resolve) => { release = resolve; });
+    window.releaseReads = () => {
+      held = null;
+      release();
+    };
+  };
+  const note = (blob) => blob instanceof File && reads.push({ name: blob.name, size: blob.size });
+  for (const method of ['arrayBuffer', 'text', 'bytes']) {
+    const original = Blob.prototype[method];
+    if (!original) continue;
+    Blob.prototype[method] = async function read(...args) {
+      note(this);
+      if (held) await held;
+      return original.apply(this, args);
+    };
+  }
+  for (const method of ['stream', 'slice']) {
+    const original = Blob.prototype[method];
+    Blob.prototype[method] = function read(...args) {
+      note(this);
+      return original.apply(this, args);
+    };
+  }
+  for (const method of ['readAsArrayBuffer', 'readAsBinaryString', 'readAsDataURL', 'readAsText']) {
+    const original = FileReader.prototype[method];
+    FileReader.prototype[method] = function read(blob, ...args) {
+      note(blob);
+      return original.call(this, blob, ...args);
+    };
+  }
+}
+
+// Run in the page before its scripts: takes these methods from
+// DataTransferItem, as in a browser that lacks them.
+export function withoutMethods(names) {
+  for (const name of names) delete DataTransferItem.prototype[name];
 }

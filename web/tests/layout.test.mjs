@@ -1,6 +1,7 @@
-// The module's layout check (check_layout, layout_text) against the native
-// palvorin-upgrade: for each folder, the same finding and the very line the
-// native program prints first, and the folder unchanged.
+// The module's layout check (check_layout, and palvorin-upgrade --check run in
+// the module) against the native palvorin-upgrade: for each folder, the same
+// finding, the very words the native program prints with --check, and the
+// folder unchanged.
 //   node web/tests/layout.test.mjs NATIVE_PALVORIN_UPGRADE [WASM]
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -26,22 +27,30 @@ const folders = {
   no_phone_book: [file('PALVORIN.INI', sample('old/PALVORIN.INI'))],
   empty_phone_book: [file('PALVORIN.INI', sample('old/PALVORIN.INI')), file('PALVORIN.DAT', [])],
   neither: [file('PALVORIN.INI', sample('121/PALVORIN.INI')), file('PALVORIN.DAT', sample('121/PALVORIN.DAT').subarray(0, 570))],
+  stopped_after_renaming: [file('PV_121.INI', sample('121/PALVORIN.INI')), file('PV_121.DAT', sample('121/PALVORIN.DAT'))],
 };
+// The status of --check by what check_layout finds; a stopped conversion's
+// files are none of the layouts, and --check ends with 0 (it would pick them up).
 const statusOf = { 1: 0, 2: 0, 3: 0, 4: 110 };
+const stopped = ['stopped_after_renaming'];
 
-for (const [name, files] of Object.entries(folders)) {
+// The folder's files in a new directory.
+function folderOf(files) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'layout-'));
   for (const f of files) fs.writeFileSync(path.join(folder, f.name), f.bytes);
-  const run = spawnSync(native, ['--check'], { cwd: folder });
+  return folder;
+}
+
+for (const [name, files] of Object.entries(folders)) {
+  const checked = folderOf(files);
+  const check = spawnSync(native, ['--check'], { cwd: checked });
   const found = programs.layoutOf(files);
-  const firstLine = run.stdout.toString('latin1').split('\r\n')[0];
-  // --check says "would run" where a run says "running"; the rest is the same.
-  assert.equal(found.text.replace('running', 'would run') + (found.layout <= 2 ? ' Nothing was changed.' : ''),
-    firstLine, `${name}: the line`);
-  assert.equal(statusOf[found.layout], run.status, `${name}: the finding`);
+  assert.equal(`${found.checkLine}\r\n`, check.stdout.toString('latin1'), `${name}: the words of --check`);
+  assert.equal(found.checkStatus, check.status, `${name}: the status of --check`);
+  assert.equal(stopped.includes(name) ? 0 : statusOf[found.layout], check.status, `${name}: the finding`);
   assert.deepEqual(programs.files().map((f) => [f.name, Buffer.from(f.bytes)]), files.map((f) => [f.name, Buffer.from(f.bytes)]),
     `${name}: the files changed`);
-  fs.rmSync(folder, { recursive: true });
-  console.log(`${name}: ${found.layout} "${found.text}"`);
+  fs.rmSync(checked, { recursive: true });
+  console.log(`${name}: ${found.layout} "${found.checkLine}"`);
 }
 console.log('layout check: the module and the native program agree');
