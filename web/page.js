@@ -194,11 +194,11 @@ function findLayout(files, somethingLeftOut) {
       : { layout: 'none', text: 'No files chosen yet.' };
   }
   try {
-    const { layout, checkStatus, checkLine } = programs.layoutOf(files);
+    const { layout, checkStatus, checkText } = programs.layoutOf(files);
     // The files a stopped conversion left, which palvorin-upgrade puts back
     // and converts again.
     const found = LAYOUTS[layout] ?? 'unknown';
-    return { layout: found === 'unknown' && checkStatus === 0 ? 'stopped' : found, text: checkLine };
+    return { layout: found === 'unknown' && checkStatus === 0 ? 'stopped' : found, text: checkText };
   } catch (error) {
     if (!(error instanceof NoRoom)) throw error;
     return { layout: 'too-large', text: 'These files are too large for this page (1 MiB together at most): run the programs on the computer instead.' };

@@ -63,11 +63,12 @@ export class Programs {
 
   // What palvorin-upgrade finds in the files, changing nothing: layout 1 old,
   // 2 121, 3 already sectioned, 4 anything else (check_layout); checkStatus
-  // and checkLine, what palvorin-upgrade --check ends with and prints (without
-  // its last line end).
+  // and checkText, what palvorin-upgrade --check ends with and prints (its
+  // lines joined by line feeds, without the last line end).
   layoutOf(files) {
     const check = this.run('palvorin-upgrade', files, { arguments: ['--check'] });
-    return { layout: this.exports.check_layout(), checkStatus: check.status, checkLine: check.output.replace(/\r\n$/, '') };
+    const checkText = check.output.replace(/\r\n/g, '\n').trimEnd();
+    return { layout: this.exports.check_layout(), checkStatus: check.status, checkText };
   }
 
   // Starts afresh with these files and nothing else.

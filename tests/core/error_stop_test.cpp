@@ -102,6 +102,18 @@ TEST_P(ProgramEnd, WritesOnlyTheMessageAndExitsWithTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnd, ::testing::ValuesIn(kEndCases), CaseName());
 
+// Every message that names a code writes it with this one function.
+TEST(Codes, AreWrittenAsThreeDigits) {
+  const std::pair<Code, const char*> kCases[] = {
+      {0, "000"}, {2, "002"}, {17, "017"}, {99, "099"}, {100, "100"}, {162, "162"}, {255, "255"},
+  };
+  for (const auto& [code, text] : kCases) {
+    char digits[4] = {};
+    write_code_digits(code, digits);
+    EXPECT_STREQ(digits, text);
+  }
+}
+
 // The codes are the numbers users are told (README, the manual pages).
 TEST(Codes, AreTheNumbersUsersAreTold) {
   EXPECT_EQ(kFileNotFound, 2);

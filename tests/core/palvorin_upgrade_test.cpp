@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "memory_host.h"
 #include "memory_host_exit.h"
@@ -96,6 +97,23 @@ TEST(PalvorinUpgrade, CtrlBreakDuringEitherConversionLetsTheWholeRunFinish) {
     EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()), kOldFinding);
     EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_OLD.INI", "PV_OLD.DAT", "PV_121.INI", "PV_121.DAT"}));
     EXPECT_EQ(file("PALVORIN.INI"), sample("expected/old/PALVORIN.INI"));
+  }
+}
+
+// The words of the requests, matched whole: a word that only begins like one
+// is unknown.
+TEST(PalvorinUpgrade, TakesTheRequestsWordsWhole) {
+  const std::pair<std::vector<const char*>, Request> kCases[] = {
+      {{}, Request::convert},
+      {{"--check"}, Request::check},       {{"/C"}, Request::check},    {{"/c"}, Request::check},
+      {{"--version"}, Request::version},   {{"/V"}, Request::version},  {{"/v"}, Request::version},
+      {{"--help"}, Request::help},         {{"/?"}, Request::help},
+      {{"--checkx"}, Request::unknown},    {{"--chec"}, Request::unknown}, {{"/CHECK"}, Request::unknown},
+      {{"--check", "/C"}, Request::unknown}, {{""}, Request::unknown},
+  };
+  for (const auto& [words, request] : kCases) {
+    SCOPED_TRACE(words.empty() ? "(none)" : words[0]);
+    EXPECT_EQ(request_of(static_cast<unsigned>(words.size()), words.data()), request);
   }
 }
 

@@ -45,12 +45,12 @@ for (const [name, files] of Object.entries(folders)) {
   const checked = folderOf(files);
   const check = spawnSync(native, ['--check'], { cwd: checked });
   const found = programs.layoutOf(files);
-  assert.equal(`${found.checkLine}\r\n`, check.stdout.toString('latin1'), `${name}: the words of --check`);
+  assert.equal(`${found.checkText.replace(/\n/g, '\r\n')}\r\n`, check.stdout.toString('latin1'), `${name}: the words of --check`);
   assert.equal(found.checkStatus, check.status, `${name}: the status of --check`);
   assert.equal(stopped.includes(name) ? 0 : statusOf[found.layout], check.status, `${name}: the finding`);
   assert.deepEqual(programs.files().map((f) => [f.name, Buffer.from(f.bytes)]), files.map((f) => [f.name, Buffer.from(f.bytes)]),
     `${name}: the files changed`);
   fs.rmSync(checked, { recursive: true });
-  console.log(`${name}: ${found.layout} "${found.checkLine}"`);
+  console.log(`${name}: ${found.layout} "${found.checkText}"`);
 }
 console.log('layout check: the module and the native program agree');
