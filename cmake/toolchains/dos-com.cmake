@@ -25,11 +25,15 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fc
 # interrupt stubs keep it. Data aligned as the ABI asks, not to 32 bytes for
 # vector loads that 16-bit code never makes. Optimized at link time across
 # the core, the program and the host, inlining only what is called once or
-# costs no more than the call: each .COM file must stay within the budget
-# its link script sets (hosts/dos/runtime/<NAME>.ld).
+# costs no more than the call, and with every function and datum in a section
+# of its own also in the link-time compile (these flags are on the link line
+# too), so that --gc-sections drops the host calls a program never makes:
+# each .COM file must stay within the budget its link script sets
+# (hosts/dos/runtime/<NAME>.ld).
 string(APPEND dos_flags " -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
 string(APPEND dos_flags " -mregparm=3 -fomit-frame-pointer -malign-data=abi")
 string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE -flto -fno-inline-small-functions")
+string(APPEND dos_flags " -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -nostartfiles -static -no-pie")
