@@ -247,6 +247,33 @@ TEST_F(HostContract, AWriteMovesEveryByteAndIsInTheFileAtOnce) {
   EXPECT_EQ(table().close(handle), kSuccess);
 }
 
+// upgradeold reads back the phone book it creates.
+TEST_F(HostContract, ACreatedFileIsOpenForReadingToo) {
+  HostHandle handle = 0;
+  ASSERT_EQ(table().create("OUT.DAT", &handle), kSuccess);
+  unsigned moved = 0;
+  EXPECT_EQ(write_text(handle, "abc", &moved), kSuccess);
+  ASSERT_EQ(table().seek(handle, 1), kSuccess);
+  EXPECT_EQ(read_rest(handle), "bc");
+  EXPECT_EQ(table().close(handle), kSuccess);
+}
+
+// The host copies what it keeps of a name: the caller's buffer may change
+// once the call returns.
+TEST_F(HostContract, ANameIsReadDuringTheCallOnly) {
+  char name[] = "NEW.DAT";
+  HostHandle handle = 0;
+  ASSERT_EQ(table().create(name, &handle), kSuccess);
+  name[0] = 'X';
+  unsigned moved = 0;
+  EXPECT_EQ(write_text(handle, "n", &moved), kSuccess);
+  EXPECT_EQ(table().close(handle), kSuccess);
+  char new_name[] = "OUT.DAT";
+  ASSERT_EQ(table().rename("NEW.DAT", new_name), kSuccess);
+  new_name[0] = 'X';
+  EXPECT_EQ(files(), (Files{{"OUT.DAT", "n"}}));
+}
+
 TEST_F(HostContract, SeeksFromTheStartAndAWritePastTheEndFillsWithZeros) {
   put({{"B.DAT", "abc"}});
   HostHandle handle = 0;
