@@ -98,9 +98,9 @@ struct Host {
   // and opens it for reading and writing at offset 0
   // [Opening/create_new, Opening/create_empties, HostContract.ACreatedFileIsOpenForReadingToo].
   // The file made is a plain file that every program may read and write: no
-  // read-only attribute (DOS: the create asks for no attribute; no case:
-  // DOSBox ignores a create's attributes), on Linux mode 0666 less the umask
-  // [linux: CreatedMode/*].
+  // read-only attribute (DOS: the create asks for no attribute, which DOSBox
+  // would ignore [dos-raise: every case, whose test build refuses a create
+  // with attributes]), on Linux mode 0666 less the umask [linux: CreatedMode/*].
   // Must refuse a directory and a read-only file with 5 before emptying
   // anything [Opening/directory_created, ReadOnly/created; DOS: "directory
   // created", "read-only created", where DOSBox answers 2 and changes
