@@ -308,7 +308,12 @@ struct PartialWriteCase {
   std::string on_disk;
 };
 
-const std::string kBytes(300, 'w');
+// Distinct bytes, so that a write resumed at the wrong place shows.
+const std::string kBytes = [] {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>('!' + i % 90);
+  return bytes;
+}();
 
 const PartialWriteCase kPartialWriteCases[] = {
     {"continued", 7, 300, kBytes},
