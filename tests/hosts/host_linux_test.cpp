@@ -243,6 +243,7 @@ const ErrnoCase kErrnoCases[] = {
     {"enoent", ENOENT, LinuxRequest::name, 2},
     {"enotdir", ENOTDIR, LinuxRequest::name, 3},
     {"enametoolong", ENAMETOOLONG, LinuxRequest::name, 3},
+    {"eloop", ELOOP, LinuxRequest::name, 3},
     {"emfile", EMFILE, LinuxRequest::name, 4},
     {"enfile", ENFILE, LinuxRequest::name, 4},
     {"eacces", EACCES, LinuxRequest::name, 5},

@@ -133,6 +133,7 @@ const ErrorCase kErrorCases[] = {
     {"quota_on_write", 1295, kWrite, kDiskWriteShort},
     {"file_too_large_on_write", ERROR_FILE_TOO_LARGE, kWrite, kDiskWriteShort},
     {"invalid_name", ERROR_INVALID_NAME, kName, kPathNotFound},
+    {"directory_name_invalid", ERROR_DIRECTORY, kName, kPathNotFound},
     {"name_too_long", ERROR_FILENAME_EXCED_RANGE, kName, kPathNotFound},
     {"no_media", ERROR_NO_MEDIA_IN_DRIVE, kRead, kDriveNotReady},
     {"io_device", ERROR_IO_DEVICE, kWrite, kGeneralFailure},
