@@ -3,7 +3,8 @@
 // through the one table that `host` points at. Each host (hosts/linux,
 // hosts/windows, hosts/dos, hosts/memory) fills the table in its own file; a
 // test may point `host` at a table of its own, to fail any call with a
-// chosen code or to keep files in memory.
+// chosen code or to keep files in memory (tests/support/host_wrapper.h wraps
+// any host's table).
 //
 // Each call below says what the caller guarantees, what the host must do,
 // what it may do, and its codes. A sentence that a test holds names it in
@@ -56,9 +57,10 @@
 //   critical_error cases; windows: Console.StartFailsDeviceErrorsAtOnceAndInstallsTheHandler].
 // - A handle is the host's alone: the core keeps it, passes it back, and
 //   never looks inside. The caller uses a handle only between the open or
-//   create that gave it and its close, and never after the close (no case
-//   yet). A host need not tell a handle that is none: it may fail the call
-//   with 5 or 6 [memory: ANewProgramFindsTheFilesOfTheOneBeforeClosed].
+//   create that gave it and its close, and never after the close [sweep:
+//   every clean run, in Sweep::Sweep]. A host need not tell a handle that is
+//   none: it may fail the call with 5 or 6
+//   [memory: ANewProgramFindsTheFilesOfTheOneBeforeClosed].
 // - When the program ends (host->exit, or a stop by Ctrl-C), the system
 //   closes every file the program left open, and every byte that write
 //   reported moved is in its file: a host keeps no buffer of its own
@@ -115,14 +117,16 @@ struct Host {
   // how many, and moves the offset on by as many.
   // The caller gives a handle that is open, a buffer of at least count bytes
   // and count of at least 1 (the programs ask for 1, 128, or what the layout
-  // check still wants; no case yet).
+  // check still wants) [sweep: every clean run, in Sweep::Sweep].
   // Must: *moved == 0 with kSuccess at or past the end of the file, and only
   // there [HostContract.ReadsToTheEndThenMovesNothing; DOS: "reads the file,
   // then moves nothing"]; *moved is 0 on a failure.
   // May: move fewer than asked (a short read) anywhere before the end; the
   // caller asks again. After any read the buffer's bytes from *moved on (all
   // of them after a failure) hold anything, and the caller uses none of them
-  // (no case yet).
+  // [tests/support/host_wrapper.h fills them with bytes that are not the
+  // file's, under the core's unit tests, the sweep and the fuzz targets'
+  // short reads].
   // A signal that interrupts the system's read is no failure: the host reads
   // again [linux: Interrupted/read].
   // Codes: 5, 6, a device error [windows: FailingCall/read_*].
@@ -131,8 +135,8 @@ struct Host {
   // longer where it goes past the end; sets *moved and moves the offset on by
   // as many.
   // The caller gives a handle that create or open_for_update gave, and count
-  // of at least 1 (DOS takes a write of 0 bytes as an order to cut the file
-  // at the offset; no case yet).
+  // of at least 1 [sweep: every clean run, in Sweep::Sweep] (DOS takes a write
+  // of 0 bytes as an order to cut the file at the offset).
   // Must: move all count bytes [HostContract.AWriteMovesEveryByteAndIsInTheFileAtOnce],
   // or fewer only when no more fit: a short count with kSuccess, or 101 after
   // moving what fits, is a full disk, and the caller stops with 101 either

@@ -13,6 +13,7 @@
 
 #include "case_file.h"
 #include "case_name.h"
+#include "host_wrapper.h"
 #include "layout_check.h"
 #include "memory_host.h"
 
@@ -139,50 +140,40 @@ INSTANTIATE_TEST_SUITE_P(
               Unknown::phone_book_unreadable, kAccessDenied}),
     CaseName());
 
-// A host table that passes every call on to the memory host, notes the bytes
-// asked for, and fails the chosen call.
-struct Spy {
-  unsigned bytes_asked = 0;
-  unsigned calls = 0;
-  unsigned fail_call = 0;  // 1-based; 0 for none
-  Code code = kSuccess;
-  bool changed = false;  // a call that changes something was made
-};
-Spy spy;
-Host spy_table;
-
-// Whether this call is the one to fail.
-bool fails_now() { return ++spy.calls == spy.fail_call; }
-
+// The memory host, wrapped: the log tells the bytes asked for and whether a
+// call that changes something was made, and any call can be made to fail.
 class LayoutCheckCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     memory_host::reset();
     memory_host::begin_program();
-    spy = Spy{};
-    spy_table = memory_host::table;
-    spy_table.open_for_reading = [](const char* name, HostHandle* handle) {
-      return fails_now() ? spy.code : memory_host::table.open_for_reading(name, handle);
-    };
-    spy_table.read = [](HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
-      spy.bytes_asked += count;
-      *moved = 0;
-      return fails_now() ? spy.code : memory_host::table.read(handle, buffer, count, moved);
-    };
-    spy_table.close = [](HostHandle handle) {  // closes the file, then fails
-      Code code = memory_host::table.close(handle);
-      return fails_now() ? spy.code : code;
-    };
-    spy_table.open_for_update = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
-    spy_table.create = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
-    spy_table.write = [](HostHandle, const unsigned char*, unsigned, unsigned*) {
-      return spy.changed = true, kAccessDenied;
-    };
-    spy_table.rename = [](const char*, const char*) { return spy.changed = true, kAccessDenied; };
-    spy_table.remove = [](const char*) { return spy.changed = true, kAccessDenied; };
-    host = &spy_table;
+    host = &wrapper.table();
   }
   void TearDown() override { host = &memory_host::table; }
+
+  unsigned bytes_asked() const {
+    unsigned bytes = 0;
+    for (unsigned count : wrapper.counts(HostCall::read)) bytes += count;
+    return bytes;
+  }
+
+  bool changed() const {
+    for (const HostWrapper::Call& call : wrapper.calls()) {
+      switch (call.kind) {
+        case HostCall::open_for_update:
+        case HostCall::create:
+        case HostCall::write:
+        case HostCall::rename:
+        case HostCall::remove:
+          return true;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+
+  HostWrapper wrapper{memory_host::table};
 };
 
 // A large phone book costs what a small one does: at most 1 byte of the
@@ -191,8 +182,8 @@ TEST_F(LayoutCheckCalls, ReadsABoundedNumberOfBytesAndChangesNothing) {
   put("PALVORIN.INI", sample("121/PALVORIN.INI"));
   put("PALVORIN.DAT", book(600) + std::string(900 * 1024, 'x'));
   EXPECT_EQ(check_layout().layout, Layout::layout121);
-  EXPECT_EQ(spy.bytes_asked, 1 + kPhoneBookBytesRead);
-  EXPECT_FALSE(spy.changed);
+  EXPECT_EQ(bytes_asked(), 1 + kPhoneBookBytesRead);
+  EXPECT_FALSE(changed());
 }
 
 // Each call of a run on the 121 sample failing in turn: cannot tell, with the
@@ -202,11 +193,12 @@ TEST_F(LayoutCheckCalls, EveryFailedCallIsCannotTellWithItsCode) {
   put("PALVORIN.INI", sample("121/PALVORIN.INI"));
   put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
   check_layout();
-  unsigned calls = spy.calls;
+  unsigned calls = static_cast<unsigned>(wrapper.calls().size());
   ASSERT_GE(calls, 6u);
   for (unsigned call = 1; call <= calls; ++call) {
     SCOPED_TRACE("call " + std::to_string(call));
-    spy = Spy{0, 0, call, kGeneralFailure};
+    wrapper.reset();
+    wrapper.fail_call(call, kGeneralFailure);
     LayoutFinding finding = check_layout();
     EXPECT_EQ(finding.layout, Layout::cannot_tell);
     EXPECT_EQ(finding.why, call <= 3 ? Unknown::settings_unreadable : Unknown::phone_book_unreadable);
