@@ -106,8 +106,9 @@ struct Host {
   // Must refuse a directory and a read-only file with 5 before emptying
   // anything [Opening/directory_created, ReadOnly/created; DOS: "directory
   // created", "read-only created", where DOSBox answers 2 and changes
-  // nothing]; 3 for a name that cannot be made, 5 for a directory that takes
-  // no new file.
+  // nothing]; 3 for a name that cannot be made [sweep: SystemCallSweep, a
+  // create's open failing with ENOENT], 5 for a directory that takes no new
+  // file [faults: RefusedCreate/settings_directory_loses_its_write_bits].
   // May, where only a name that differs in case exists: empty that file
   // (Windows, DOS: one name) or make a new one beside it (Linux, memory)
   // [linux: Names/create_uses_the_exact_name, Names/create_empties_the_exact_name].
@@ -205,14 +206,16 @@ struct Host {
   // ProcessEnd/ctrl_c_ends_at_once; windows: ProcessEnd/ctrl_c_ends_at_once,
   // Console.CtrlCEndsAtOnceWith255; dos-raise: upgrade121_ctrl_c_*;
   // faults: Interrupt/*]. A device error from here on fails its call at once
-  // (above). Where standard output is closed, the host gives it a place that
-  // takes bytes first, so that no file opened later takes its place [linux:
-  // Start.WithoutADescriptorForStandardOutputEndsWithTheCode; faults:
-  // ClosedDescriptors/*].
+  // (above). On Linux, where standard output is closed, the host gives it a
+  // place that takes bytes first, so that no file opened later takes its
+  // place [linux: Start.WithoutADescriptorForStandardOutputEndsWithTheCode;
+  // faults: ClosedDescriptors/*]; DOS and Windows start a program with its
+  // standard handles (no case: DOSBox and Wine give them).
   // The caller calls it once at the start of each program (start_run), before
   // the program's first file call; on the memory host several programs start
   // in one process, one after another. The file calls work without it (the
-  // page's layout check runs none).
+  // page's layout check runs none) [the contract's suite, which never calls
+  // it].
   void (*start)();
   // Standard output, unbuffered: every byte is out when it returns
   // [linux: ProcessEnd/error_stop; windows: Console.OutputGoesToTheStandardOutputHandle].
