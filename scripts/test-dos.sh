@@ -20,7 +20,8 @@ cmake --build --preset default --target e2e_runner
 ctest --preset e2e-dos
 
 # DOSBox run as root opens a read-only host file for writing all the same:
-# the cases with read-only files run again as nobody, where DOSBox refuses.
+# the cases with read-only files, and the DOS host's contract checks with its
+# read-only ones, run again as nobody, where DOSBox refuses.
 if [[ $(id -u) -eq 0 ]]; then
   as_nobody=$(mktemp -d)
   trap 'rm -rf "$as_nobody"' EXIT
@@ -29,6 +30,9 @@ if [[ $(id -u) -eq 0 ]]; then
     env HOME="$as_nobody" TMPDIR="$as_nobody" \
     "$PWD/build/tests/e2e/e2e_runner" --program-dir "$PWD/build-dos" --launcher "$PWD/scripts/dosbox-run.sh" \
     --skip-list "$PWD/tests/e2e/skip-dos.txt" --gtest_filter='All/CaseFile.Run/*read_only*' --gtest_brief=1
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    env HOME="$as_nobody" TMPDIR="$as_nobody" \
+    bash "$PWD/tests/hosts/dos_contract_test.sh" "$PWD/scripts/dosbox-run.sh" "$PWD/build-dos/CONTRACT.COM"
 fi
 
 echo "Cases DOSBox cannot show, skipped (tests/e2e/skip-dos.txt):"

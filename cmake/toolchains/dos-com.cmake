@@ -31,11 +31,14 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fc
 # be (a 16-bit program's stack is small anyway); values live across a call
 # in the registers a function saves, without separate saving code around the
 # calls, and a function saves its registers once, at its start; loops keep
-# their counters as written.
+# their counters as written. Every function and datum has a section of its
+# own also in the link-time compile (these flags are on the link line too),
+# so that --gc-sections drops the host calls a program never makes.
 string(APPEND dos_flags " -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
 string(APPEND dos_flags " -mregparm=3 -fomit-frame-pointer -malign-data=abi")
 string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE -flto -fno-inline-small-functions")
 string(APPEND dos_flags " -fconserve-stack -fno-caller-saves -fno-shrink-wrap -fno-tree-loop-ivcanon")
+string(APPEND dos_flags " -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -nostartfiles -static -no-pie")

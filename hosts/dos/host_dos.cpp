@@ -174,8 +174,17 @@ Code rename(const char* old_name, const char* new_name) {
   return dos_request(registers);
 }
 
-// DOS refuses a read-only file with 5.
-Code remove(const char* name) { return request(0x4100, 0, 0, offset_of(name), nullptr); }
+// DOS refuses to remove a read-only file; DOSBox removes it, and answers 2
+// for a directory. Opening the file for writing first refuses both with 5
+// on either (but for DOSBox run as root, which opens a read-only file all the
+// same). The file is closed again before it is removed, as DOS asks.
+Code remove(const char* name) {
+  HostHandle handle = 0;
+  Code code = open_for_update(name, &handle);
+  if (code != kSuccess) return code;
+  close(handle);
+  return request(0x4100, 0, 0, offset_of(name), nullptr);
+}
 
 void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
   DosRegisters registers{.ax = static_cast<uint16_t>(0x2500 | number), .dx = offset, .segment = segment};

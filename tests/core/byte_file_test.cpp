@@ -2,7 +2,7 @@
 // it, and read-only files.
 
 #include "byte_file.h"
-#include "host_spy.h"
+#include "core_test.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST_F(CoreTest, ByteFileReadsOnToTheEnd) {
   EXPECT_EQ(file.read_byte(byte), kSuccess);
   EXPECT_EQ(byte, 'b');
   EXPECT_EQ(file.read_byte(byte), kReadPastEnd);
-  EXPECT_EQ(spy.reads, (std::vector<unsigned>{1, 1, 1}));
+  EXPECT_EQ(reads(), (std::vector<unsigned>{1, 1, 1}));
   EXPECT_EQ(file.close(), kSuccess);
 }
 
@@ -60,11 +60,11 @@ TEST_F(CoreTest, EveryByteWrittenReachesTheFileAtOnce) {
   ASSERT_EQ(file.create("F.DAT"), kSuccess);
   for (char byte : std::string("pqr")) {
     ASSERT_EQ(file.write_byte(static_cast<unsigned char>(byte)), kSuccess);
-    EXPECT_EQ(size_on_disk("F.DAT"), static_cast<off_t>(spy.writes.size()));
+    EXPECT_EQ(size_on_disk("F.DAT"), static_cast<off_t>(writes().size()));
   }
   ASSERT_EQ(file.position(1), kSuccess);
   ASSERT_EQ(file.write_byte('Q'), kSuccess);
-  EXPECT_EQ(spy.writes, (std::vector<unsigned>{1, 1, 1, 1}));
+  EXPECT_EQ(writes(), (std::vector<unsigned>{1, 1, 1, 1}));
   EXPECT_EQ(read_file("F.DAT"), "pQr") << "before close";
   EXPECT_EQ(file.close(), kSuccess);
 }
@@ -87,7 +87,7 @@ TEST_F(CoreTest, WritingBeyondTheEndLengthensTheFile) {
 TEST_F(CoreTest, ShortByteWriteFailsWith101) {
   ByteFile file{};
   ASSERT_EQ(file.create("F.DAT"), kSuccess);
-  spy.write_limit = 0;
+  wrapper.write_limit = 0;
   EXPECT_EQ(file.write_byte('x'), kDiskWriteShort);
   EXPECT_EQ(file.close(), kSuccess);
 }

@@ -1,7 +1,7 @@
 // File objects in the wrong state, and opening through an object still open.
 
 #include "byte_file.h"
-#include "host_spy.h"
+#include "core_test.h"
 #include "text_file.h"
 
 namespace {

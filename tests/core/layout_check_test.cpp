@@ -14,6 +14,7 @@
 
 #include "case_file.h"
 #include "case_name.h"
+#include "host_wrapper.h"
 #include "layout_check.h"
 #include "memory_host.h"
 
@@ -158,71 +159,56 @@ INSTANTIATE_TEST_SUITE_P(
               Unknown::unreadable, kAccessDenied}),
     CaseName());
 
-// A host table that passes every call on to the memory host, notes the bytes
-// asked for, and fails the chosen call.
-struct Spy {
-  unsigned bytes_asked = 0;
-  unsigned read_chunk = 0;  // a read moves at most this many bytes; 0 for as many as asked
-  unsigned calls = 0;
-  unsigned fail_call = 0;  // 1-based; 0 for none
-  Code code = kSuccess;
-  bool changed = false;  // a call that changes something was made
-  unsigned calls_before_phone_book = 0;
-  unsigned bytes_asked_before_phone_book = 0;
-};
-Spy spy;
-Host spy_table;
-
-// Whether this call is the one to fail.
-bool fails_now() { return ++spy.calls == spy.fail_call; }
-
+// The memory host, wrapped: the log tells the bytes asked for and whether a
+// call that changes something was made, and any call can be made to fail.
 class LayoutCheckCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     memory_host::reset();
     memory_host::begin_program();
-    spy = Spy{};
-    spy_table = memory_host::table;
-    spy_table.open_for_reading = [](const char* name, HostHandle* handle) {
-      if (strcmp(name, "PALVORIN.DAT") == 0 && spy.calls_before_phone_book == 0) {
-        spy.calls_before_phone_book = spy.calls;
-        spy.bytes_asked_before_phone_book = spy.bytes_asked;
-      }
-      return fails_now() ? spy.code : memory_host::table.open_for_reading(name, handle);
-    };
-    spy_table.read = [](HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
-      spy.bytes_asked += count;
-      *moved = 0;
-      if (spy.read_chunk != 0 && count > spy.read_chunk) count = spy.read_chunk;
-      return fails_now() ? spy.code : memory_host::table.read(handle, buffer, count, moved);
-    };
-    spy_table.close = [](HostHandle handle) {  // closes the file, then fails
-      Code code = memory_host::table.close(handle);
-      return fails_now() ? spy.code : code;
-    };
-    spy_table.open_for_update = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
-    spy_table.create = [](const char*, HostHandle*) { return spy.changed = true, kAccessDenied; };
-    spy_table.write = [](HostHandle, const unsigned char*, unsigned, unsigned*) {
-      return spy.changed = true, kAccessDenied;
-    };
-    spy_table.rename = [](const char*, const char*) { return spy.changed = true, kAccessDenied; };
-    spy_table.remove = [](const char*) { return spy.changed = true, kAccessDenied; };
-    host = &spy_table;
+    host = &wrapper.table();
   }
   void TearDown() override { host = &memory_host::table; }
+
+  // The bytes asked of the file of that name.
+  unsigned bytes_asked(const std::string& name) const {
+    unsigned bytes = 0;
+    for (const HostWrapper::Call& call : wrapper.calls()) {
+      if (call.kind == HostCall::read && call.name == name) bytes += call.count;
+    }
+    return bytes;
+  }
+
+  bool changed() const {
+    for (const HostWrapper::Call& call : wrapper.calls()) {
+      switch (call.kind) {
+        case HostCall::open_for_update:
+        case HostCall::create:
+        case HostCall::write:
+        case HostCall::rename:
+        case HostCall::remove:
+          return true;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+
+  HostWrapper wrapper{memory_host::table};
 };
 
 // A large phone book costs what a small one does: the settings file is read
-// through (a few blocks), and at most kPhoneBookBytesRead of the phone book
-// are asked for.
+// through (its blocks and the end), and kPhoneBookBytesRead of the phone
+// book are asked for.
 TEST_F(LayoutCheckCalls, ReadsABoundedNumberOfBytesAndChangesNothing) {
   std::string settings = sample("121/PALVORIN.INI");
   put("PALVORIN.INI", settings);
   put("PALVORIN.DAT", book(600) + std::string(900 * 1024, 'x'));
   EXPECT_EQ(check_layout().layout, Layout::layout121);
-  EXPECT_LE(spy.bytes_asked_before_phone_book, (settings.size() / 128 + 2) * 128);  // its blocks and the end
-  EXPECT_EQ(spy.bytes_asked - spy.bytes_asked_before_phone_book, kPhoneBookBytesRead);
-  EXPECT_FALSE(spy.changed);
+  EXPECT_LE(bytes_asked("PALVORIN.INI"), (settings.size() / 128 + 2) * 128);
+  EXPECT_EQ(bytes_asked("PALVORIN.DAT"), kPhoneBookBytesRead);
+  EXPECT_FALSE(changed());
 }
 
 // A host that moves a few bytes a read: the check asks again, and finds as
@@ -230,7 +216,7 @@ TEST_F(LayoutCheckCalls, ReadsABoundedNumberOfBytesAndChangesNothing) {
 TEST_F(LayoutCheckCalls, ShortReadsAreAskedAgain) {
   put("PALVORIN.INI", sample("121/PALVORIN.INI"));
   put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
-  spy.read_chunk = 7;
+  wrapper.read_limit = 7;
   EXPECT_EQ(check_layout().layout, Layout::layout121);
   put("PALVORIN.INI", sample("expected/121/PALVORIN.INI"));
   EXPECT_EQ(check_layout().why, Unknown::none);
@@ -243,19 +229,16 @@ TEST_F(LayoutCheckCalls, EveryFailedCallIsCannotTellWithItsCode) {
   put("PALVORIN.INI", sample("121/PALVORIN.INI"));
   put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
   check_layout();
-  unsigned calls = spy.calls;
-  unsigned settings_calls = spy.calls_before_phone_book;
-  ASSERT_GE(settings_calls, 3u);
-  ASSERT_GE(calls, settings_calls + 3);
-  for (unsigned call = 1; call <= calls; ++call) {
-    SCOPED_TRACE("call " + std::to_string(call));
-    spy = Spy{};
-    spy.fail_call = call;
-    spy.code = kGeneralFailure;
+  const std::vector<HostWrapper::Call> calls = wrapper.calls();
+  ASSERT_GE(calls.size(), 6u);
+  for (const HostWrapper::Call& call : calls) {
+    SCOPED_TRACE("call " + std::to_string(call.number) + ", " + name_of(call.kind) + " " + call.name);
+    wrapper.reset();
+    wrapper.fail_call(call.number, kGeneralFailure);
     LayoutFinding finding = check_layout();
     EXPECT_EQ(finding.layout, Layout::cannot_tell);
     EXPECT_EQ(finding.why, Unknown::unreadable);
-    EXPECT_STREQ(finding.unreadable_name, call <= settings_calls ? "PALVORIN.INI" : "PALVORIN.DAT");
+    EXPECT_EQ(finding.unreadable_name, call.name);
     EXPECT_EQ(finding.code, kGeneralFailure);
     EXPECT_EQ(memory_host::open_files(), 0u);
   }

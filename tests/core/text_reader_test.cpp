@@ -1,6 +1,6 @@
 // Reading text files: lines, the end mark, and whole numbers.
 
-#include "host_spy.h"
+#include "core_test.h"
 #include "text_file.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST_F(CoreTest, ReadsTheFileIn128ByteBlocks) {
   ASSERT_EQ(file.open_for_reading("IN.TXT"), kSuccess);
   String255 line{};
   ASSERT_EQ(file.read_line(line), kSuccess);
-  EXPECT_EQ(spy.reads, (std::vector<unsigned>{128, 128, 128}));
+  EXPECT_EQ(reads(), (std::vector<unsigned>{128, 128, 128}));
   EXPECT_EQ(file.close(), kSuccess);
 }
 
@@ -90,7 +90,7 @@ TEST_F(CoreTest, FailedBlockReadFailsTheReadWithItsCode) {
   write_file("IN.TXT", "abc\r\n");
   TextFile file{};
   ASSERT_EQ(file.open_for_reading("IN.TXT"), kSuccess);
-  spy.read_code = kGeneralFailure;
+  wrapper.fail_next_calls(HostCall::read, kGeneralFailure);
   String255 line{};
   EXPECT_EQ(file.read_line(line), kGeneralFailure);
   EXPECT_EQ(line.length, 0);

@@ -1,7 +1,7 @@
 // Writing text files: the items of a line, the 128-byte blocks, short writes
 // and closing.
 
-#include "host_spy.h"
+#include "core_test.h"
 #include "text_file.h"
 
 namespace {
@@ -90,9 +90,9 @@ TEST_F(CoreTest, BlocksFillAcrossLines) {
   ASSERT_EQ(file.create_for_writing("OUT.TXT"), kSuccess);
   for (int i = 0; i < 13; ++i) ASSERT_EQ(file.write_line({"12345678"}), kSuccess);  // 130 bytes
   EXPECT_EQ(size_on_disk("OUT.TXT"), 128);
-  EXPECT_EQ(spy.writes, (std::vector<unsigned>{128}));
+  EXPECT_EQ(writes(), (std::vector<unsigned>{128}));
   EXPECT_EQ(file.close(), kSuccess);
-  EXPECT_EQ(spy.writes, (std::vector<unsigned>{128, 2}));
+  EXPECT_EQ(writes(), (std::vector<unsigned>{128, 2}));
   EXPECT_EQ(size_on_disk("OUT.TXT"), 130);
 }
 
@@ -101,13 +101,13 @@ TEST_F(CoreTest, BlocksFillAcrossLines) {
 TEST_F(CoreTest, ShortBlockWriteFailsWith101AndTheRestOfTheLineIsNotWritten) {
   TextFile file{};
   ASSERT_EQ(file.create_for_writing("OUT.TXT"), kSuccess);
-  spy.write_limit = 100;
+  wrapper.write_limit = 100;
   std::string first(127, 'a');
   // The character item fills the block; its write comes up short.
   EXPECT_EQ(file.write_line({first.c_str(), 'b', "ccc", 42}), kDiskWriteShort);
-  spy.write_limit = std::numeric_limits<unsigned>::max();
+  wrapper.write_limit = HostWrapper::kNoLimit;
   EXPECT_EQ(file.close(), kSuccess);
-  EXPECT_EQ(spy.writes, (std::vector<unsigned>{128})) << "nothing after the failed item reached the buffer";
+  EXPECT_EQ(writes(), (std::vector<unsigned>{128})) << "nothing after the failed item reached the buffer";
   EXPECT_EQ(read_file("OUT.TXT"), std::string(100, 'a'));
 }
 
@@ -134,11 +134,11 @@ TEST_P(CloseWriter, FlushesClosesAndLeavesTheObjectClosed) {
   TextFile file{};
   ASSERT_EQ(file.create_for_writing("OUT.TXT"), kSuccess);
   ASSERT_EQ(file.write_line({"abc"}), kSuccess);
-  spy.write_limit = GetParam().write_limit;
-  spy.close_code = GetParam().close_code;
+  wrapper.write_limit = GetParam().write_limit;
+  if (GetParam().close_code != kSuccess) wrapper.fail_next_calls(HostCall::close, GetParam().close_code);
   EXPECT_EQ(file.close(), GetParam().expected);
-  EXPECT_EQ(spy.writes, (std::vector<unsigned>{5}));
-  spy.close_code = kSuccess;
+  EXPECT_EQ(writes(), (std::vector<unsigned>{5}));
+  wrapper.clear_failures();
   EXPECT_EQ(file.close(), kFileNotOpen);
   EXPECT_EQ(file.write_line({"x"}), kFileNotOpenForWriting);
   EXPECT_EQ(read_file("OUT.TXT"), std::string("abc\r\n").substr(0, std::min(5u, GetParam().write_limit)));

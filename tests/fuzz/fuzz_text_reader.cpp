@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(reads + read_count), size - 2 - read_count);
 
   fuzz_host::reset();
-  fuzz_host::limit_reads(chunk);
+  if (chunk != 0) fuzz_host::wrapper().read_limit = chunk;
   fuzz_host::put_file("TEXT.TXT", fuzz_host::Bytes(bytes.begin(), bytes.end()));
-  host = &fuzz_host::table;
+  host = &fuzz_host::wrapper().table();
 
   TextFile file{};
   REQUIRE(file.open_for_reading("TEXT.TXT") == kSuccess);

@@ -62,10 +62,10 @@ bool set_up(const Program& program, const uint8_t* data, size_t size, Setup& set
   fuzz_host::reset();
   setup.failing_call = data[1];
   setup.failure = kHostFailures[data[2] % std::size(kHostFailures)];
-  if (setup.failing_call != 0) fuzz_host::fail_call(setup.failing_call, setup.failure);
+  if (setup.failing_call != 0) fuzz_host::wrapper().fail_call(setup.failing_call, setup.failure);
   setup.room_limited = data[3] != 0;
   if (setup.room_limited) fuzz_host::limit_space(16u * (data[3] - 1u));
-  if (bits & 0x80) fuzz_host::limit_reads(kShortRead);
+  if (bits & 0x80) fuzz_host::wrapper().read_limit = kShortRead;
   setup.plain = (bits & 0x3F) == 0 && setup.failing_call == 0 && !setup.room_limited;
 
   auto put = [&](std::string name, const fuzz_host::Bytes& bytes, bool read_only) {
@@ -100,11 +100,10 @@ int run_and_check(const Program& program, const Setup& setup) {
   }
   // A failed host call stops the run at its check, with its code. Only a
   // close of a text file whose last block failed to go out still closes it.
-  const std::vector<fuzz_host::Call>& calls = fuzz_host::calls();
+  const std::vector<HostWrapper::Call>& calls = fuzz_host::wrapper().calls();
   if (setup.failing_call != 0 && calls.size() >= setup.failing_call) {
-    using fuzz_host::Call;
-    bool close_after_write = calls.size() == setup.failing_call + 1 && calls[setup.failing_call - 1] == Call::write &&
-                             calls.back() == Call::close;
+    bool close_after_write = calls.size() == setup.failing_call + 1 &&
+                             calls[setup.failing_call - 1].kind == HostCall::write && calls.back().kind == HostCall::close;
     REQUIRE(calls.size() == setup.failing_call || close_after_write);
     REQUIRE(status == setup.failure);
   }

@@ -25,6 +25,9 @@ struct HostUnderTest {
   // Whether this system refuses a change to a read-only file; Wine run as
   // root does not, so those cases skip there.
   bool (*refuses_read_only)();
+  // Whether two names that differ only in case name two files (Linux, the
+  // memory host), or one (Windows).
+  bool names_differ_in_case;
 };
 
 // Defined by each host's test program.

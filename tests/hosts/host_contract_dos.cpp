@@ -2,9 +2,13 @@
 // of its own (CONTRACT.COM, built by the preset dos), since GoogleTest does not
 // run there. It makes the calls of the contract's suite (host_contract_test.cpp)
 // that DOSBox can show on the current directory, which dos_contract_test.sh
-// fills first: "palvorin.ini" holding "v" and an empty directory "ADIR". One
-// line per check on standard output, a failing one starting "FAILED", and
-// then "contract: all passed" and status 0, or status 1.
+// fills first: "palvorin.ini" holding "v", "PV_121.INI" holding "i",
+// "PV_121.DAT" holding "d", "RO.DAT" holding "r" without write permission,
+// and an empty directory "ADIR". DOSBox run as root changes a read-only file
+// all the same, so the read-only checks are made only when the command line
+// is "R" (the script gives it when run as another user). One line per check
+// on standard output, a failing one starting "FAILED", and then "contract:
+// all passed" and status 0, or status 1.
 
 #include "host.h"
 
@@ -55,6 +59,37 @@ unsigned read_rest(HostHandle handle, Code& code) {
     total += moved;
   } while (code == kSuccess && moved > 0 && total + 7 <= sizeof buffer);
   return total;
+}
+
+// Whether the file of this name opens and holds this one byte.
+bool holds(const char* name, unsigned char byte) {
+  HostHandle handle = 0;
+  if (table().open_for_reading(name, &handle) != kSuccess) return false;
+  Code code = kSuccess;
+  bool held = read_rest(handle, code) == 1 && buffer[0] == byte && code == kSuccess;
+  return table().close(handle) == kSuccess && held;
+}
+
+// A read-only file is read, and neither changed nor removed.
+void check_read_only() {
+  HostHandle handle = 0;
+  expect("read-only for update", table().open_for_update("RO.DAT", &handle), kAccessDenied);
+  // As over a directory, DOSBox answers a create over a read-only file with 2.
+  Code created = table().create("RO.DAT", &handle);
+  expect("read-only created (DOS: 5, DOSBox: 2)", created == kFileNotFound ? kAccessDenied : created, kAccessDenied);
+  expect("read-only removed", table().remove("RO.DAT"), kAccessDenied);
+  expect_true("the read-only file is kept and opens for reading", holds("RO.DAT", 'r'));
+}
+
+// Remove takes the file of that name alone, and never a directory.
+void check_remove() {
+  HostHandle handle = 0;
+  expect("remove", table().remove("PV_121.INI"), kSuccess);
+  expect("the removed file is gone", table().open_for_reading("PV_121.INI", &handle), kFileNotFound);
+  expect_true("the other file is kept", holds("PV_121.DAT", 'd'));
+  expect("remove missing", table().remove("NONE.DAT"), kFileNotFound);
+  expect("remove a directory", table().remove("ADIR"), kAccessDenied);
+  expect("the directory is kept", table().open_for_reading("ADIR", &handle), kAccessDenied);
 }
 
 void check_contract() {
@@ -114,8 +149,14 @@ void check_contract() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argument_count, char** arguments) {
   check_contract();
+  check_remove();
+  if (argument_count == 2 && arguments[1][0] == 'R' && arguments[1][1] == '\0') {
+    check_read_only();
+  } else {
+    say("skipped: the read-only checks (no R on the command line)\r\n");
+  }
   if (failures == 0) say("contract: all passed\r\n");
   table().exit(failures == 0 ? 0 : 1);
   return 1;  // not reached: the host's exit does not return

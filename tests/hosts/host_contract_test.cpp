@@ -22,16 +22,20 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-enum class Open { reading, update, create };
+// The requests that name a file: the three opens, and remove, which gives
+// no handle.
+enum class Request { reading, update, create, remove };
 
-Code open_by(Open how, const char* name, HostHandle* handle) {
+Code request_by(Request how, const char* name, HostHandle* handle) {
   switch (how) {
-    case Open::reading:
+    case Request::reading:
       return table().open_for_reading(name, handle);
-    case Open::update:
+    case Request::update:
       return table().open_for_update(name, handle);
-    case Open::create:
+    case Request::create:
       return table().create(name, handle);
+    case Request::remove:
+      return table().remove(name);
   }
   return kFileNotSetUp;
 }
@@ -75,7 +79,7 @@ class HostContract : public ::testing::Test {
 struct OpenCase {
   const char* name;
   Files before;
-  Open how;
+  Request how;
   const char* file_name;
   Code code;
   std::string content;  // read through the opened file
@@ -83,16 +87,16 @@ struct OpenCase {
 };
 
 const OpenCase kOpenCases[] = {
-    {"reading_exact_name", {{"PALVORIN.INI", "x"}}, Open::reading, "PALVORIN.INI", kSuccess, "x", {{"PALVORIN.INI", "x"}}},
-    {"reading_finds_lower_case", {{"palvorin.ini", "v"}}, Open::reading, "PALVORIN.INI", kSuccess, "v", {{"palvorin.ini", "v"}}},
-    {"update_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Open::update, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
-    {"reading_missing", {{"PV.DATA", "v"}}, Open::reading, "PV.DAT", kFileNotFound, "", {{"PV.DATA", "v"}}},
-    {"update_missing", {}, Open::update, "PV.DAT", kFileNotFound, "", {}},
-    {"create_new", {}, Open::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
-    {"create_empties", {{"PV.DAT", "old"}}, Open::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
-    {"directory_for_reading", {{"PV.DAT", "<dir>"}}, Open::reading, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
-    {"directory_for_update", {{"PV.DAT", "<dir>"}}, Open::update, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
-    {"directory_created", {{"PV.DAT", "<dir>"}}, Open::create, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
+    {"reading_exact_name", {{"PALVORIN.INI", "x"}}, Request::reading, "PALVORIN.INI", kSuccess, "x", {{"PALVORIN.INI", "x"}}},
+    {"reading_finds_lower_case", {{"palvorin.ini", "v"}}, Request::reading, "PALVORIN.INI", kSuccess, "v", {{"palvorin.ini", "v"}}},
+    {"update_finds_mixed_case", {{"Pv_121.Dat", "v"}}, Request::update, "PV_121.DAT", kSuccess, "v", {{"Pv_121.Dat", "v"}}},
+    {"reading_missing", {{"PV.DATA", "v"}}, Request::reading, "PV.DAT", kFileNotFound, "", {{"PV.DATA", "v"}}},
+    {"update_missing", {}, Request::update, "PV.DAT", kFileNotFound, "", {}},
+    {"create_new", {}, Request::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
+    {"create_empties", {{"PV.DAT", "old"}}, Request::create, "PV.DAT", kSuccess, "", {{"PV.DAT", ""}}},
+    {"directory_for_reading", {{"PV.DAT", "<dir>"}}, Request::reading, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
+    {"directory_for_update", {{"PV.DAT", "<dir>"}}, Request::update, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
+    {"directory_created", {{"PV.DAT", "<dir>"}}, Request::create, "PV.DAT", kAccessDenied, "", {{"PV.DAT", "<dir>"}}},
 };
 
 class Opening : public HostContract, public ::testing::WithParamInterface<OpenCase> {};
@@ -101,7 +105,7 @@ TEST_P(Opening, FindsNamesInAnyCaseAndRefusesDirectories) {
   const OpenCase& c = GetParam();
   put(c.before);
   HostHandle handle = 0;
-  ASSERT_EQ(open_by(c.how, c.file_name, &handle), c.code);
+  ASSERT_EQ(request_by(c.how, c.file_name, &handle), c.code);
   if (c.code == kSuccess) {
     EXPECT_EQ(read_rest(handle), c.content);
     EXPECT_EQ(table().close(handle), kSuccess);
@@ -111,18 +115,19 @@ TEST_P(Opening, FindsNamesInAnyCaseAndRefusesDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(Contract, Opening, ::testing::ValuesIn(kOpenCases), CaseName());
 
-// --- read-only files: read and renamed, never changed ----------------------
+// --- read-only files: read and renamed, never changed or removed -----------
 
 struct ReadOnlyCase {
   const char* name;
-  Open how;
+  Request how;
   Code code;
 };
 
 const ReadOnlyCase kReadOnlyCases[] = {
-    {"for_reading", Open::reading, kSuccess},
-    {"for_update", Open::update, kAccessDenied},
-    {"created", Open::create, kAccessDenied},
+    {"for_reading", Request::reading, kSuccess},
+    {"for_update", Request::update, kAccessDenied},
+    {"created", Request::create, kAccessDenied},
+    {"removed", Request::remove, kAccessDenied},
 };
 
 class ReadOnly : public HostContract, public ::testing::WithParamInterface<ReadOnlyCase> {};
@@ -133,7 +138,7 @@ TEST_P(ReadOnly, FileIsRefusedForAnyChange) {
   }
   host_under_test().put_file("PV.DAT", "keep", true);
   HostHandle handle = 0;
-  EXPECT_EQ(open_by(GetParam().how, "PV.DAT", &handle), GetParam().code);
+  EXPECT_EQ(request_by(GetParam().how, "PV.DAT", &handle), GetParam().code);
   if (GetParam().code == kSuccess) {
     EXPECT_EQ(read_rest(handle), "keep");
     EXPECT_EQ(table().close(handle), kSuccess);
@@ -184,6 +189,38 @@ TEST_F(HostContract, AReadOnlyFileIsRenamedAndStaysReadOnly) {
   }
 }
 
+// --- remove: the file of exactly that name, never a directory --------------
+
+struct RemoveCase {
+  const char* name;
+  Files before;
+  const char* file_name;
+  Code code;
+  Files after;
+  bool names_differ_in_case;  // the case needs a system where they do
+};
+
+const RemoveCase kRemoveCases[] = {
+    {"only_that_file", {{"PV_121.IN", "a"}, {"PV_121.INI", "bc"}, {"PV_121.INIT", "d"}}, "PV_121.INI", kSuccess, {{"PV_121.IN", "a"}, {"PV_121.INIT", "d"}}, false},
+    {"missing", {{"PV.DATA", "v"}}, "PV.DAT", kFileNotFound, {{"PV.DATA", "v"}}, false},
+    {"directory_refused", {{"PV.DAT", "<dir>"}}, "PV.DAT", kAccessDenied, {{"PV.DAT", "<dir>"}}, false},
+    {"name_in_other_case_missing", {{"pv_121.ini", "a"}}, "PV_121.INI", kFileNotFound, {{"pv_121.ini", "a"}}, true},
+};
+
+class Removing : public HostContract, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(Removing, RemovesExactlyTheFileNamed) {
+  const RemoveCase& c = GetParam();
+  if (c.names_differ_in_case && !host_under_test().names_differ_in_case) {
+    GTEST_SKIP() << "on this system names that differ only in case are one name";
+  }
+  put(c.before);
+  EXPECT_EQ(table().remove(c.file_name), c.code);
+  EXPECT_EQ(files(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contract, Removing, ::testing::ValuesIn(kRemoveCases), CaseName());
+
 // --- reading, writing, seeking ---------------------------------------------
 
 TEST_F(HostContract, ReadsToTheEndThenMovesNothing) {
@@ -208,6 +245,33 @@ TEST_F(HostContract, AWriteMovesEveryByteAndIsInTheFileAtOnce) {
   // Nothing kept back by the host: the bytes are in the file before the close.
   EXPECT_EQ(files(), (Files{{"OUT.DAT", bytes}}));
   EXPECT_EQ(table().close(handle), kSuccess);
+}
+
+// upgradeold reads back the phone book it creates.
+TEST_F(HostContract, ACreatedFileIsOpenForReadingToo) {
+  HostHandle handle = 0;
+  ASSERT_EQ(table().create("OUT.DAT", &handle), kSuccess);
+  unsigned moved = 0;
+  EXPECT_EQ(write_text(handle, "abc", &moved), kSuccess);
+  ASSERT_EQ(table().seek(handle, 1), kSuccess);
+  EXPECT_EQ(read_rest(handle), "bc");
+  EXPECT_EQ(table().close(handle), kSuccess);
+}
+
+// The host copies what it keeps of a name: the caller's buffer may change
+// once the call returns.
+TEST_F(HostContract, ANameIsReadDuringTheCallOnly) {
+  char name[] = "NEW.DAT";
+  HostHandle handle = 0;
+  ASSERT_EQ(table().create(name, &handle), kSuccess);
+  name[0] = 'X';
+  unsigned moved = 0;
+  EXPECT_EQ(write_text(handle, "n", &moved), kSuccess);
+  EXPECT_EQ(table().close(handle), kSuccess);
+  char new_name[] = "OUT.DAT";
+  ASSERT_EQ(table().rename("NEW.DAT", new_name), kSuccess);
+  new_name[0] = 'X';
+  EXPECT_EQ(files(), (Files{{"OUT.DAT", "n"}}));
 }
 
 TEST_F(HostContract, SeeksFromTheStartAndAWritePastTheEndFillsWithZeros) {

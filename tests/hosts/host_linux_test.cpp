@@ -243,6 +243,7 @@ const ErrnoCase kErrnoCases[] = {
     {"enoent", ENOENT, LinuxRequest::name, 2},
     {"enotdir", ENOTDIR, LinuxRequest::name, 3},
     {"enametoolong", ENAMETOOLONG, LinuxRequest::name, 3},
+    {"eloop", ELOOP, LinuxRequest::name, 3},
     {"emfile", EMFILE, LinuxRequest::name, 4},
     {"enfile", ENFILE, LinuxRequest::name, 4},
     {"eacces", EACCES, LinuxRequest::name, 5},
@@ -357,6 +358,96 @@ TEST_P(HostWrite, WritesEverythingOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostWrite, ::testing::ValuesIn(kWriteCases), CaseName());
 
+// --- remove ----------------------------------------------------------------
+
+// Which system call of a remove fails, and with what; the descriptors opened
+// and closed meanwhile are counted.
+enum class RemoveStep { none, open, fstat, unlink };
+
+struct RemoveCalls {
+  RemoveStep failing = RemoveStep::none;
+  int error = 0;  // EINTR fails the call once
+  int opened = 0;
+  int closed = 0;
+} remove_calls;
+
+bool fails_in_remove(RemoveStep step) {
+  if (remove_calls.failing != step) return false;
+  if (remove_calls.error == EINTR) remove_calls.failing = RemoveStep::none;
+  errno = remove_calls.error;
+  return true;
+}
+
+void swap_remove_calls() {
+  linux_system_calls.open = [](const char* name, int flags, mode_t mode) {
+    if (fails_in_remove(RemoveStep::open)) return -1;
+    int fd = real_calls.open(name, flags, mode);
+    if (fd >= 0) ++remove_calls.opened;
+    return fd;
+  };
+  linux_system_calls.fstat = [](int fd, struct stat* status) {
+    return fails_in_remove(RemoveStep::fstat) ? -1 : real_calls.fstat(fd, status);
+  };
+  linux_system_calls.close = [](int fd) {
+    ++remove_calls.closed;
+    return real_calls.close(fd);
+  };
+  linux_system_calls.unlink = [](const char* name) {
+    return fails_in_remove(RemoveStep::unlink) ? -1 : real_calls.unlink(name);
+  };
+}
+
+struct RemoveCallCase {
+  const char* name;
+  RemoveStep failing;
+  int error;
+  Code code;  // kSuccess: the file is removed all the same
+};
+
+const RemoveCallCase kRemoveCallCases[] = {
+    {"all_succeed", RemoveStep::none, 0, kSuccess},
+    {"open_missing", RemoveStep::open, ENOENT, kFileNotFound},
+    {"open_refused", RemoveStep::open, EACCES, kAccessDenied},
+    {"open_too_many_files", RemoveStep::open, EMFILE, kTooManyOpenFiles},
+    {"open_interrupted", RemoveStep::open, EINTR, kSuccess},
+    {"fstat_device_failure", RemoveStep::fstat, EIO, kGeneralFailure},
+    {"fstat_interrupted", RemoveStep::fstat, EINTR, kSuccess},
+    {"unlink_write_protected", RemoveStep::unlink, EROFS, kWriteProtected},
+    {"unlink_busy", RemoveStep::unlink, EBUSY, kAccessDenied},
+    {"unlink_device_failure", RemoveStep::unlink, EIO, kGeneralFailure},
+    {"unlink_interrupted", RemoveStep::unlink, EINTR, kSuccess},
+};
+
+class RemoveCall : public HostTest, public ::testing::WithParamInterface<RemoveCallCase> {};
+
+// The file stays unless it is removed, and the descriptor the host opened to
+// look at it is closed either way.
+TEST_P(RemoveCall, GivesTheMappedCodeAndClosesWhatItOpened) {
+  const RemoveCallCase& c = GetParam();
+  make_files({{"PV_121.INI", "a"}, {"PV_121.DAT", "b"}});
+  remove_calls = RemoveCalls{c.failing, c.error};
+  swap_remove_calls();
+  EXPECT_EQ(linux_host.remove("PV_121.INI"), c.code);
+  Files kept{{"PV_121.INI", "a"}, {"PV_121.DAT", "b"}};
+  if (c.code == kSuccess) kept.erase("PV_121.INI");
+  EXPECT_EQ(files_here(), kept);
+  EXPECT_EQ(remove_calls.closed, remove_calls.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveCall, ::testing::ValuesIn(kRemoveCallCases), CaseName());
+
+// A named pipe is looked at, not waited on (a writer may never come), and
+// refused as no file; the alarm ends a remove that waits.
+TEST_F(HostTest, RemoveRefusesANamedPipeWithoutWaiting) {
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  alarm(10);
+  EXPECT_EQ(linux_host.remove("PIPE"), kAccessDenied);
+  alarm(0);
+  struct stat status {};
+  EXPECT_EQ(stat("PIPE", &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 // --- the end of the process ------------------------------------------------
 
 struct ExitCase {
@@ -439,7 +530,7 @@ namespace host_contract {
 const HostUnderTest& host_under_test() {
   static const HostUnderTest kLinux{&linux_host,       fresh_directory_on_disk, leave_directory_on_disk,
                                     put_file_on_disk, put_directory_on_disk,   files_on_disk,
-                                    [] { return true; }};
+                                    [] { return true; },      true};
   return kLinux;
 }
 }  // namespace host_contract

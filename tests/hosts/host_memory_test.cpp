@@ -239,7 +239,7 @@ Files files_in_memory() {
 
 const HostUnderTest& host_under_test() {
   static const HostUnderTest kMemory{&memory_host::table, fresh_memory,   [] {}, put_in_memory, put_directory_in_memory,
-                                     files_in_memory,     [] { return true; }};
+                                     files_in_memory,     [] { return true; }, true};
   return kMemory;
 }
 }  // namespace host_contract

@@ -133,6 +133,7 @@ const ErrorCase kErrorCases[] = {
     {"quota_on_write", 1295, kWrite, kDiskWriteShort},
     {"file_too_large_on_write", ERROR_FILE_TOO_LARGE, kWrite, kDiskWriteShort},
     {"invalid_name", ERROR_INVALID_NAME, kName, kPathNotFound},
+    {"directory_name_invalid", ERROR_DIRECTORY, kName, kPathNotFound},
     {"name_too_long", ERROR_FILENAME_EXCED_RANGE, kName, kPathNotFound},
     {"no_media", ERROR_NO_MEDIA_IN_DRIVE, kRead, kDriveNotReady},
     {"io_device", ERROR_IO_DEVICE, kWrite, kGeneralFailure},
@@ -171,7 +172,7 @@ Result fail(Result result) {
   return result;
 }
 
-enum class Operation { open_for_reading, open_for_update, create, read, write, seek, close, rename };
+enum class Operation { open_for_reading, open_for_update, create, read, write, seek, close, rename, remove };
 
 // The operation on A.DAT (opened for update when it needs a handle).
 Code operate(Operation operation) {
@@ -186,6 +187,7 @@ Code operate(Operation operation) {
     return code;
   }
   if (operation == Operation::rename) return windows_host.rename("A.DAT", "B.DAT");
+  if (operation == Operation::remove) return windows_host.remove("A.DAT");
   HostHandle handle = 0;
   if (windows_host.open_for_update("A.DAT", &handle) != kSuccess) return kFileNotSetUp;
   unsigned char bytes[4] = {'w', 'x', 'y', 'z'};
@@ -226,6 +228,9 @@ void swap_failing_call(Operation operation) {
     case Operation::rename:
       windows_system_calls.move_file = [](LPCSTR, LPCSTR, DWORD) { return fail(FALSE); };
       break;
+    case Operation::remove:
+      windows_system_calls.delete_file = [](LPCSTR) { return fail(FALSE); };
+      break;
   }
 }
 
@@ -252,6 +257,11 @@ const FailingCallCase kFailingCallCases[] = {
     {"rename_target_exists", Operation::rename, ERROR_ALREADY_EXISTS, kAccessDenied},
     {"rename_other_drive", Operation::rename, ERROR_NOT_SAME_DEVICE, kNotSameDevice},
     {"rename_without_reason", Operation::rename, ERROR_SUCCESS, kAccessDenied},
+    {"remove_missing", Operation::remove, ERROR_FILE_NOT_FOUND, kFileNotFound},
+    {"remove_read_only_or_directory", Operation::remove, ERROR_ACCESS_DENIED, kAccessDenied},
+    {"remove_in_use", Operation::remove, ERROR_SHARING_VIOLATION, 32},
+    {"remove_write_protected", Operation::remove, ERROR_WRITE_PROTECT, kWriteProtected},
+    {"remove_bad_name", Operation::remove, ERROR_INVALID_NAME, kPathNotFound},
 };
 
 class FailingCall : public HostTest, public ::testing::WithParamInterface<FailingCallCase> {};
@@ -273,8 +283,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingCall, ::testing::ValuesIn(kFailingCallCas
 
 // --- real files --------------------------------------------------------------
 
-// Opening, renaming and read-only files: the contract's cases
+// Opening, renaming, removing and read-only files: the contract's cases
 // (host_contract_test.cpp), which this program runs on the Windows host.
+
+// A file that another program holds open without letting others delete it
+// (as the dialer holds its files) is not removed: 32, passed on.
+TEST_F(HostTest, RemoveOfAFileInUseGives32AndKeepsIt) {
+  make_files({{"PALVORIN.INI", "held"}});
+  HANDLE held = CreateFileA("PALVORIN.INI", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(windows_host.remove("PALVORIN.INI"), 32);
+  CloseHandle(held);
+  EXPECT_EQ(files_here(), (Files{{"PALVORIN.INI", "held"}}));
+}
 
 // --- partial writes --------------------------------------------------------
 
@@ -287,7 +309,12 @@ struct PartialWriteCase {
   std::string on_disk;
 };
 
-const std::string kBytes(300, 'w');
+// Distinct bytes, so that a write resumed at the wrong place shows.
+const std::string kBytes = [] {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>('!' + i % 90);
+  return bytes;
+}();
 
 const PartialWriteCase kPartialWriteCases[] = {
     {"continued", 7, 300, kBytes},
@@ -615,7 +642,7 @@ namespace host_contract {
 const HostUnderTest& host_under_test() {
   static const HostUnderTest kWindows{&windows_host,     fresh_directory_on_disk, leave_directory_on_disk,
                                       put_file_on_disk, put_directory_on_disk,   files_on_disk,
-                                      system_refuses_read_only};
+                                      system_refuses_read_only, false};
   return kWindows;
 }
 }  // namespace host_contract

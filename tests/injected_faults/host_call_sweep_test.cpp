@@ -22,6 +22,7 @@ const std::map<HostCall, std::vector<int>> kCodesByCall = {
     {HostCall::seek, {5, 162}},
     {HostCall::close, {5, 162}},
     {HostCall::rename, {2, 5, 162}},
+    {HostCall::remove, {2, 5, 162}},
 };
 
 class HostCallSweep : public testing::TestWithParam<SweepCase> {};

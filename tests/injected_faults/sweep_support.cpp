@@ -25,12 +25,6 @@
 
 namespace sweep {
 
-const char* name_of(HostCall call) {
-  static const char* const kNames[] = {"open_for_reading", "open_for_update", "create", "read",
-                                       "write",            "seek",            "close",  "rename"};
-  return kNames[static_cast<int>(call)];
-}
-
 const char* name_of(SystemCall call) {
   static const char* const kNames[] = {"open",      "open(O_CREAT)", "open(O_DIRECTORY)", "read",  "write",
                                        "lseek",     "close",         "fstat",             "ftruncate", "renameat2",
@@ -176,7 +170,8 @@ InputSet long_old_input() {
           phone_book};
 }
 
-// ---- The child: host and system-call tables that count, record and fail ----
+// ---- The child: the host table wrapped, and a system-call table that counts,
+// records and fails ----
 
 struct OpenFile {
   std::string name;
@@ -187,11 +182,10 @@ struct Child {
   Fault fault;
   Trace* trace = nullptr;
   RenameSupport rename_support = RenameSupport::no_replace;
-  int host_calls = 0;
   int system_calls = 0;
   int current_host_call = -1;
   bool disk_full = false;  // after a short write, every write fails
-  std::map<HostHandle, OpenFile> host_files;
+  std::map<HostHandle, uint32_t> host_positions;
   std::map<int, OpenFile> system_files;
   LinuxSystemCalls real{};
 };
@@ -200,87 +194,48 @@ Child child;  // used in the forked child only
 
 void copy_name(char (&to)[kNameSize], const std::string& name) { snprintf(to, sizeof to, "%s", name.c_str()); }
 
-struct HostCallStart {
-  bool fails;
-  HostCallRecord* record;
-};
+// Before each host call: the system calls it makes are its own from here on,
+// and a Ctrl-C may come.
+void before_host_call(const HostWrapper::Call& call) {
+  child.current_host_call = static_cast<int>(call.number) - 1;
+  if (child.fault.level == Fault::Level::interrupt && child.fault.index == child.current_host_call) _exit(255);
+}
 
-HostCallStart begin_host_call(HostCall call, const std::string& file, uint32_t position, uint32_t count = 0) {
-  int index = child.current_host_call = child.host_calls++;
-  HostCallRecord* record = nullptr;
-  if (child.trace != nullptr && index < Trace::kCapacity) {
-    record = &child.trace->host[index];
-    *record = HostCallRecord{call, {}, position, count, 0};
-    copy_name(record->file, file);
-    child.trace->host_count = index + 1;
+// After each host call: its record in the trace, with the file position it
+// began at, which the calls on its handle move.
+void after_host_call(const HostWrapper::Call& call) {
+  uint32_t at = 0;
+  switch (call.kind) {
+    case HostCall::open_for_reading:
+    case HostCall::open_for_update:
+    case HostCall::create:
+      if (call.code == kSuccess) child.host_positions[call.handle] = 0;
+      break;
+    case HostCall::read:
+    case HostCall::write:
+      at = child.host_positions[call.handle];
+      child.host_positions[call.handle] += call.moved;
+      break;
+    case HostCall::seek:
+      at = call.count;
+      if (call.code == kSuccess) child.host_positions[call.handle] = call.count;
+      break;
+    case HostCall::close:
+      at = child.host_positions[call.handle];
+      child.host_positions.erase(call.handle);
+      break;
+    case HostCall::rename:
+    case HostCall::remove:
+      break;
   }
-  if (child.fault.level == Fault::Level::interrupt && child.fault.index == index) _exit(255);  // Ctrl-C
-  return {child.fault.level == Fault::Level::host && child.fault.index == index, record};
-}
-
-Code injected_code() { return static_cast<Code>(child.fault.code); }
-
-Code host_open(HostCall call, Code (*open)(const char*, HostHandle*), const char* name, HostHandle* handle) {
-  if (begin_host_call(call, name, 0).fails) return injected_code();
-  Code code = open(name, handle);
-  if (code == kSuccess) child.host_files[*handle] = {name, 0};
-  return code;
-}
-
-Code sweep_open_for_reading(const char* name, HostHandle* handle) {
-  return host_open(HostCall::open_for_reading, linux_host.open_for_reading, name, handle);
-}
-
-Code sweep_open_for_update(const char* name, HostHandle* handle) {
-  return host_open(HostCall::open_for_update, linux_host.open_for_update, name, handle);
-}
-
-Code sweep_create(const char* name, HostHandle* handle) {
-  return host_open(HostCall::create, linux_host.create, name, handle);
-}
-
-Code sweep_read(HostHandle handle, unsigned char* buffer, unsigned count, unsigned* moved) {
-  OpenFile& file = child.host_files[handle];
-  if (begin_host_call(HostCall::read, file.name, file.position, count).fails) {
-    *moved = 0;
-    return injected_code();
-  }
-  Code code = linux_host.read(handle, buffer, count, moved);
-  file.position += *moved;
-  return code;
-}
-
-Code sweep_write(HostHandle handle, const unsigned char* buffer, unsigned count, unsigned* moved) {
-  OpenFile& file = child.host_files[handle];
-  HostCallStart start = begin_host_call(HostCall::write, file.name, file.position, count);
-  if (start.fails) {
-    *moved = 0;
-    return injected_code();
-  }
-  Code code = linux_host.write(handle, buffer, count, moved);
-  file.position += *moved;
-  if (*moved > 0 && start.record != nullptr) start.record->end = file.position;
-  return code;
-}
-
-Code sweep_seek(HostHandle handle, uint32_t offset) {
-  OpenFile& file = child.host_files[handle];
-  if (begin_host_call(HostCall::seek, file.name, offset).fails) return injected_code();
-  Code code = linux_host.seek(handle, offset);
-  if (code == kSuccess) file.position = offset;
-  return code;
-}
-
-Code sweep_close(HostHandle handle) {
-  OpenFile file = child.host_files[handle];
-  child.host_files.erase(handle);
-  if (begin_host_call(HostCall::close, file.name, file.position).fails) return injected_code();
-  return linux_host.close(handle);
-}
-
-Code sweep_rename(const char* old_name, const char* new_name) {
-  if (begin_host_call(HostCall::rename, old_name, 0).fails) return injected_code();
-  return linux_host.rename(old_name, new_name);
+  int index = child.current_host_call;
+  if (child.trace == nullptr || index >= Trace::kCapacity) return;
+  HostCallRecord& record = child.trace->host[index];
+  record = HostCallRecord{call.kind, {}, at, call.count, 0};
+  if (call.kind == HostCall::seek) record.count = 0;
+  if (call.kind == HostCall::write && call.moved > 0) record.end = at + call.moved;
+  copy_name(record.file, call.name);
+  child.trace->host_count = index + 1;
 }
 
 enum class Action : unsigned char { go, fail, short_write };
@@ -452,16 +407,11 @@ long sys_getdents64(int fd, void* buffer, size_t size) {
       .getdents64 = sys_getdents64,
       .poll = child.real.poll,
   };
-  static Host table = linux_host;
-  table.open_for_reading = sweep_open_for_reading;
-  table.open_for_update = sweep_open_for_update;
-  table.create = sweep_create;
-  table.read = sweep_read;
-  table.write = sweep_write;
-  table.seek = sweep_seek;
-  table.close = sweep_close;
-  table.rename = sweep_rename;
-  host = &table;
+  static HostWrapper wrapper(linux_host);
+  if (fault.level == Fault::Level::host) wrapper.fail_call(static_cast<unsigned>(fault.index) + 1, static_cast<Code>(fault.code));
+  wrapper.before_call = before_host_call;
+  wrapper.after_call = after_host_call;
+  host = &wrapper.table();
 
   start_run();
   sweep_case.program->run();
@@ -646,6 +596,18 @@ Sweep::Sweep(const SweepCase& sweep_case) : case_(sweep_case) {
   EXPECT_EQ(difference(expected_disk(trace_->host_count, written_before_host_call(trace_->host_count)),
                        clean_disk_),
             "");
+  // What the programs guarantee every host (common/host.h): a handle only
+  // between its open and its close, and no read or write of 0 bytes.
+  for (int i = 0; i < trace_->host_count; ++i) {
+    const HostCallRecord& record = trace_->host[i];
+    bool on_handle = record.call == HostCall::read || record.call == HostCall::write ||
+                     record.call == HostCall::seek || record.call == HostCall::close;
+    EXPECT_FALSE(on_handle && record.file[0] == '\0') << "host call " << i << " (" << name_of(record.call)
+                                                      << ") on a handle that is not open";
+    bool moves_bytes = record.call == HostCall::read || record.call == HostCall::write;
+    EXPECT_FALSE(moves_bytes && record.count == 0) << "host call " << i << " (" << name_of(record.call) << " "
+                                                   << record.file << ") asks for 0 bytes";
+  }
   ready_ = !::testing::Test::HasFailure();
 }
 

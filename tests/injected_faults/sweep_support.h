@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "host_wrapper.h"
+
 namespace sweep {
 
 struct RecoveryRow;
 
 using Disk = std::map<std::string, std::string>;  // file name -> bytes
-
-// The file calls of the host table.
-enum class HostCall : unsigned char { open_for_reading, open_for_update, create, read, write, seek, close, rename };
 
 // The calls of the Linux host's system-call table; an open is told apart by
 // whether it may create the file or opens the directory for a look-up.
@@ -45,7 +44,6 @@ enum class SystemCall : unsigned char {
   getdents64,
 };
 
-const char* name_of(HostCall call);
 const char* name_of(SystemCall call);
 
 // What a file of the run holds after a stop.
@@ -136,7 +134,9 @@ constexpr unsigned kNameSize = 16;
 
 struct HostCallRecord {
   HostCall call;
-  char file[kNameSize];  // the name given, or the name of the file the handle is open on
+  // The name given, or the name of the file the handle is open on (empty for
+  // a handle that is not open).
+  char file[kNameSize];
   uint32_t position;     // the file position before the call; for seek, the offset asked for
   uint32_t count;        // bytes asked to read or write
   uint32_t end;          // after a successful write, the position after it

@@ -14,9 +14,12 @@
 //   40 N          file request N, a write, writes only the first half of its
 //                 bytes, as on a disk that fills up
 //
-// Whatever the command line, the build checks at the program's exit that the
-// interrupt vectors are as they were before the program took them and, after
-// a Ctrl-Break, that the keyboard buffer is empty and the screen got "^C" and
+// Whatever the command line, the build refuses a create that asks for any
+// attribute (CX of function 3Ch not 0): DOS would make the file read-only,
+// hidden or a system file, and the dialer could not save it, but DOSBox
+// ignores the attributes. It checks at the program's exit that the interrupt
+// vectors are as they were before the program took them and, after a
+// Ctrl-Break, that the keyboard buffer is empty and the screen got "^C" and
 // CR LF (nothing otherwise). What fails is written to standard output and the
 // program exits with 254.
 
@@ -46,6 +49,7 @@ VectorAddress vectors_before[sizeof kTakenVectors];
 
 char screen[8];  // what the program showed on the screen
 unsigned screen_length = 0;
+bool created_with_attributes = false;
 
 // The command line's next word, as a number in `base`; 0 when there is none.
 unsigned next_number(unsigned& at, unsigned base) {
@@ -78,7 +82,7 @@ uint8_t function_of(const DosRegisters& registers) { return static_cast<uint8_t>
 
 bool is_file_request(const DosRegisters& registers) {
   switch (function_of(registers)) {
-    case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x42: case 0x43: case 0x56:
+    case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x41: case 0x42: case 0x43: case 0x56:
       return true;
     case 0x40:
       return registers.bx != 1;  // standard output is no file of the program's
@@ -89,7 +93,7 @@ bool is_file_request(const DosRegisters& registers) {
 
 bool changes_disk(const DosRegisters& registers) {
   uint8_t function = function_of(registers);
-  return function == 0x3C || function == 0x40 || function == 0x56;
+  return function == 0x3C || function == 0x40 || function == 0x41 || function == 0x56;
 }
 
 VectorAddress vector_address(uint8_t number) {
@@ -135,6 +139,7 @@ void check_exit(DosRegisters& exit_request) {
     report("a key was left in the keyboard buffer\r\n");
     fine = false;
   }
+  if (created_with_attributes) fine = false;
   if (!fine) exit_request.ax = 0x4CFE;
 }
 
@@ -191,7 +196,19 @@ bool raise_event(DosRegisters& request) {
   return false;
 }
 
+// A create with attributes is said at once and refused with 5, so that the
+// run cannot go on as if the file were fine, and the exit fails.
+bool refuse_create_with_attributes(DosRegisters& request) {
+  if (function_of(request) != 0x3C || request.cx == 0) return false;
+  report("a file was created with attributes\r\n");
+  created_with_attributes = true;
+  request.ax = 5;
+  request.carry = true;
+  return true;
+}
+
 void raising_interrupt(uint8_t number, DosRegisters& registers) {
+  if (number == 0x21 && refuse_create_with_attributes(registers)) return;
   if (number == 0x10 && function_of(registers) == 0x0E && screen_length < sizeof screen) {
     screen[screen_length++] = static_cast<char>(registers.ax & 0xFF);
   }
