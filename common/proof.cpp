@@ -160,16 +160,18 @@ const Host kProvingHost = {
 
 }  // namespace
 
-void prove(void (*conversion)(), const char* const* targets, unsigned target_count, void (*then)()) {
+void prove(void (*conversion)(), const char* const* targets, unsigned target_count, unsigned subject,
+           void (*then)()) {
   Proof& p = proof();
   p = Proof{};
   p.system = host;
+  p.subject = subject;
   p.then = then;
   p.target_count = target_count;
   for (unsigned i = 0; i < target_count; ++i) p.targets[i].name = targets[i];
   host = &kProvingHost;
   run_state.files = ConversionFiles{};
-  conversion();
+  if (conversion != nullptr) conversion();
   end_proof();
 }
 

@@ -46,13 +46,17 @@ struct Proof {
   unsigned targets_closed;
   Code stop_code;  // the conversion's error stop, or kSuccess
   Code failure;    // the first failure of the system while proving, or kSuccess
-  void (*then)();  // ends the program
+  unsigned subject;  // the caller's own number for what it proves, for then()
+  void (*then)();    // ends the program
 };
 
 // Runs the conversion against the proving host, comparing the files named
 // (at most Proof::kMaxTargets, each a name the conversion creates), then goes
-// on with then(). The result is run_state.proof.
-[[noreturn]] void prove(void (*conversion)(), const char* const* targets, unsigned target_count, void (*then)());
+// on with then(); a conversion of nullptr proves nothing. The result is
+// run_state.proof, which keeps `subject` for then(): what then() decides
+// rests on what was proven, whatever the folder holds by then.
+[[noreturn]] void prove(void (*conversion)(), const char* const* targets, unsigned target_count, unsigned subject,
+                        void (*then)());
 
 // The target of that name in the finished proof.
 const ProvenFile& proven(const char* name);

@@ -5,7 +5,8 @@
 //     made: which one, by the names in the folder, and the proof of which
 //     files it made (common/proof.h), which goes on in after_the_look().
 //  3. Such a run is picked up: the files it made are removed once proven, and
-//     its backups renamed back (common/put_back.h).
+//     its backups renamed back (common/put_back.h); then the folder is looked
+//     at again, for the conversion before it.
 //  4. The layout of the dialer's files (common/layout_check.h), said in one
 //     line.
 //  5. No backup the conversion makes may stand in the folder already.
@@ -153,14 +154,15 @@ Stopped stopped_here() {
 [[noreturn]] void after_the_look();
 
 // Proves the files the stopped conversion made, if it made any; goes on in
-// after_the_look() either way.
+// after_the_look() either way, with what it looked at.
 [[noreturn]] void prove_what_it_made(Stopped stopped) {
   static const char* const kMade[] = {kSettings, kPhoneBook};
-  if (stopped == Stopped::settings_made_121) prove(convert_121_to_sectioned, kMade, 1, after_the_look);
+  unsigned subject = static_cast<unsigned>(stopped);
+  if (stopped == Stopped::settings_made_121) prove(convert_121_to_sectioned, kMade, 1, subject, after_the_look);
   if (stopped >= Stopped::settings_made_old) {
-    prove(convert_old_to_121, kMade, stopped == Stopped::phone_book_made_old ? 2 : 1, after_the_look);
+    prove(convert_old_to_121, kMade, stopped == Stopped::phone_book_made_old ? 2 : 1, subject, after_the_look);
   }
-  after_the_look();
+  prove(nullptr, kMade, 0, subject, after_the_look);
 }
 
 // ---- 3. Picking up
@@ -191,11 +193,12 @@ Verdict verdict_on(Stopped stopped) {
   }
   if (stopped == Stopped::settings_made_old) return settings_made ? Verdict::pick_up : Verdict::as_it_is;
   if (stopped == Stopped::phone_book_renamed_old) return settings_made ? Verdict::pick_up : Verdict::cannot_prove;
-  // The new phone book made: upgradeold may have finished, or the dialer may
-  // have written a 121 phone book of its own since.
+  // The new phone book made: upgradeold may have finished (and the dialer
+  // may have written its 121 files since), unless a file it made is cut short.
   const ProvenFile& phone_book_made = proven(kPhoneBook);
-  if (!phone_book_made.matches || phone_book_made.whole) return Verdict::as_it_is;
-  return settings_made ? Verdict::pick_up : Verdict::cannot_prove;
+  bool cut_short = (settings_made && !proven(kSettings).whole) || (phone_book_made.matches && !phone_book_made.whole);
+  if (!cut_short) return Verdict::as_it_is;
+  return settings_made && phone_book_made.matches ? Verdict::pick_up : Verdict::cannot_prove;
 }
 
 // What each conversion changes, in order; a stopped one made the first of
@@ -334,7 +337,7 @@ void say_finding(const LayoutFinding& finding, Request request) {
 }
 
 [[noreturn]] void after_the_look() {
-  Stopped stopped = stopped_here();
+  Stopped stopped = static_cast<Stopped>(run_state.proof.subject);
   Verdict verdict = verdict_on(stopped);
   if (verdict == Verdict::as_it_is) convert_the_folder();
   if (verdict == Verdict::converted) {
@@ -358,7 +361,11 @@ void say_finding(const LayoutFinding& finding, Request request) {
   note_stopped_changes(stopped);
   Code failure = put_back();
   if (failure != kSuccess) say_what_is_left(failure, failure);
-  convert_the_folder();
+  // What was put back may be what an earlier conversion left: the one to the
+  // 121 layout, which the one to the sectioned layout followed. Each is
+  // picked up once at most.
+  Stopped before = in_121_step(stopped) ? stopped_here() : Stopped::none;
+  prove_what_it_made(in_121_step(before) ? Stopped::none : before);
 }
 
 }  // namespace

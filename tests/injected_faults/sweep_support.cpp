@@ -18,6 +18,7 @@
 
 #include "host.h"
 #include "host_linux.h"
+#include "palvorin_upgrade.h"
 #include "recovery.h"
 #include "run_state.h"
 #include "upgrade121.h"
@@ -90,6 +91,19 @@ const Program kUpgradeOld = {
               {"PALVORIN.INI", Holds::complete},
               {"PALVORIN.DAT", Holds::written_bytes}}},
         },
+};
+
+void run_palvorin_upgrade_without_arguments() { run_palvorin_upgrade(0, nullptr); }
+
+const Program kPalvorinUpgrade = {
+    .name = "palvorin-upgrade",
+    .run = run_palvorin_upgrade_without_arguments,
+    .settings_backup = "",
+    .phone_book_backup = "",
+    .byte_file = "",
+    .slots_by_part = false,
+    .written_lines = LineKinds::by_key,
+    .stages = {},
 };
 
 namespace {
@@ -502,7 +516,12 @@ std::string case_name(const SweepCase& sweep_case) {
          kSupport[static_cast<int>(sweep_case.rename_support)];
 }
 
-std::string test_name(const testing::TestParamInfo<SweepCase>& info) { return case_name(info.param); }
+// A test's name takes letters, digits and underscores only.
+std::string test_name(const testing::TestParamInfo<SweepCase>& info) {
+  std::string name = case_name(info.param);
+  for (char& c : name) c = c == '-' ? '_' : c;
+  return name;
+}
 
 void PrintTo(const SweepCase& sweep_case, std::ostream* out) { *out << case_name(sweep_case); }
 
@@ -516,6 +535,26 @@ std::vector<SweepCase> cases_for(RenameSupport rename_support, bool long_inputs)
     cases.push_back({&kUpgradeOld, long_old_input(), rename_support});
   }
   return cases;
+}
+
+const std::map<SystemCall, std::vector<int>>& failures_by_call() {
+  static const std::map<SystemCall, std::vector<int>> kFailures = {
+      {SystemCall::open_existing, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
+      {SystemCall::open_create, {ENOENT, EACCES, EMFILE, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+      {SystemCall::open_directory, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
+      {SystemCall::read, {EIO, EINTR}},
+      {SystemCall::write, {ENOSPC, EDQUOT, EFBIG, EIO, kShortWrite, EINTR}},
+      {SystemCall::lseek, {EINTR}},
+      {SystemCall::close, {EIO, EINTR}},
+      {SystemCall::fstat, {EINTR}},
+      {SystemCall::ftruncate, {EIO, EINTR}},
+      {SystemCall::renameat2, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+      {SystemCall::link, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+      {SystemCall::unlink, {EACCES, EROFS, EIO, EINTR}},
+      {SystemCall::rename, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
+      {SystemCall::getdents64, {EIO, EINTR}},
+  };
+  return kFailures;
 }
 
 // ---- Workspace ----
@@ -543,8 +582,12 @@ void Workspace::empty_run_directory() {
 }
 
 Outcome Workspace::run(const SweepCase& sweep_case, const Fault& fault, Trace* trace) {
+  return run_on(input_disk(sweep_case.input), sweep_case, fault, trace);
+}
+
+Outcome Workspace::run_on(const Disk& disk, const SweepCase& sweep_case, const Fault& fault, Trace* trace) {
   empty_run_directory();
-  for (const auto& [name, bytes] : input_disk(sweep_case.input)) write_file(run_directory_ + "/" + name, bytes);
+  for (const auto& [name, bytes] : disk) write_file(run_directory_ + "/" + name, bytes);
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) run_child(sweep_case, fault, trace, run_directory_, output_path_);
@@ -555,6 +598,17 @@ Outcome Workspace::run(const SweepCase& sweep_case, const Fault& fault, Trace* t
   outcome.output = read_file(output_path_);
   outcome.disk = read_disk(run_directory_);
   return outcome;
+}
+
+// ---- SharedTrace ----
+
+SharedTrace::SharedTrace() {
+  void* shared = mmap(nullptr, sizeof(Trace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  trace_ = shared == MAP_FAILED ? nullptr : static_cast<Trace*>(shared);
+}
+
+SharedTrace::~SharedTrace() {
+  if (trace_ != nullptr) munmap(trace_, sizeof(Trace));
 }
 
 // ---- Sweep ----
@@ -569,8 +623,7 @@ Sweep::Sweep(const SweepCase& sweep_case) : case_(sweep_case) {
   std::string error;
   recovery_table_ = read_recovery_table(readme(), case_.program->name, &error);
   EXPECT_EQ(error, "");
-  void* shared = mmap(nullptr, sizeof(Trace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  trace_ = shared == MAP_FAILED ? nullptr : static_cast<Trace*>(shared);
+  trace_ = shared_trace_.get();
   if (trace_ == nullptr) {
     ADD_FAILURE() << "no shared memory for the trace";
     return;
@@ -580,6 +633,9 @@ Sweep::Sweep(const SweepCase& sweep_case) : case_(sweep_case) {
   EXPECT_EQ(clean.output, "");
   EXPECT_LT(trace_->system_count, Trace::kCapacity);
   clean_disk_ = clean.disk;
+  Outcome converted = workspace_.run({&kPalvorinUpgrade, case_.input, case_.rename_support}, Fault{});
+  EXPECT_EQ(converted.status, 0) << printable(converted.output);
+  converted_disk_ = converted.disk;
 
   // The calls that begin the stages come in the order of the run.
   const std::vector<Stage>& stages = case_.program->stages;
@@ -613,7 +669,6 @@ Sweep::Sweep(const SweepCase& sweep_case) : case_(sweep_case) {
 
 Sweep::~Sweep() {
   if (failed_cases_ > kFailuresShown) ADD_FAILURE() << failed_cases_ - kFailuresShown << " more failing cases";
-  if (trace_ != nullptr) munmap(trace_, sizeof(Trace));
 }
 
 std::map<std::string, uint32_t> Sweep::written_before_host_call(int host_call) const {
@@ -787,6 +842,11 @@ void Sweep::check(const Outcome& outcome, const Expectation& expected, const std
     expect(changed.empty(), "left on disk: " + changed);
     std::string recovery = check_recovery(recovery_table_, input_disk(case_.input), outcome);
     expect(recovery.empty(), "README's recovery: " + recovery);
+    Outcome picked_up = workspace_.run_on(outcome.disk, {&kPalvorinUpgrade, case_.input, case_.rename_support}, Fault{});
+    expect(picked_up.status == 0, "palvorin-upgrade after it ends with " + std::to_string(picked_up.status) + ": " +
+                                      printable(picked_up.output));
+    std::string not_converted = difference(converted_disk_, picked_up.disk);
+    expect(not_converted.empty(), "palvorin-upgrade after it leaves: " + not_converted);
   }
   if (problems.empty()) return;
   if (++failed_cases_ > kFailuresShown) return;

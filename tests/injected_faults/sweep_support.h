@@ -87,6 +87,8 @@ struct Program {
 
 extern const Program kUpgrade121;
 extern const Program kUpgradeOld;
+// palvorin-upgrade with no argument; it has no stages of its own to check.
+extern const Program kPalvorinUpgrade;
 
 struct InputSet {
   const char* name;
@@ -117,6 +119,12 @@ void PrintTo(const SweepCase& sweep_case, std::ostream* out);
 // The realistic inputs of each program: the bundled samples, and a long set
 // whose lines cross the 128-byte blocks and whose phone book fills every slot.
 std::vector<SweepCase> cases_for(RenameSupport rename_support, bool long_inputs);
+
+// The errors each system call can meet on a real host; every call can be
+// interrupted by a signal. kShortWrite stands for a write that moves fewer
+// bytes than asked, after which the disk is full.
+constexpr int kShortWrite = -1;
+const std::map<SystemCall, std::vector<int>>& failures_by_call();
 
 // The failure made in a run: none, host call `index` returning `code`, or
 // system call `index` failing with `error` (or writing only half of what it
@@ -160,6 +168,19 @@ struct Trace {
   SystemCallRecord system[kCapacity];
 };
 
+// A trace that a forked child records and its parent reads.
+class SharedTrace {
+ public:
+  SharedTrace();
+  ~SharedTrace();
+  SharedTrace(const SharedTrace&) = delete;
+  SharedTrace& operator=(const SharedTrace&) = delete;
+  Trace* get() const { return trace_; }  // nullptr when no shared memory could be had
+
+ private:
+  Trace* trace_;
+};
+
 struct Outcome {
   int status;  // the exit status, or 1000 plus the signal that ended the child
   std::string output;
@@ -178,6 +199,8 @@ class Workspace {
   // going to a file, with the fault made; the trace, when given, records the
   // run's calls.
   Outcome run(const SweepCase& sweep_case, const Fault& fault, Trace* trace = nullptr);
+  // The same on the files of `disk` instead of the case's input.
+  Outcome run_on(const Disk& disk, const SweepCase& sweep_case, const Fault& fault, Trace* trace = nullptr);
 
  private:
   void empty_run_directory();
@@ -199,12 +222,16 @@ class Sweep {
   const Trace& trace() const { return *trace_; }
   Workspace& workspace() { return workspace_; }
   const Disk& clean_disk() const { return clean_disk_; }  // after the clean run
+  // What one uninterrupted palvorin-upgrade makes of the case's input.
+  const Disk& converted_disk() const { return converted_disk_; }
 
   // Checks a faulted run that should stop with `code` at host call
   // `failing_host_call`, each new file holding the bytes written to it before
   // the failure, and that README's recovery table brings the user's files
-  // back. Code 0: the run must end exactly like the clean run; code 255: it
-  // was interrupted, with no message.
+  // back, and that palvorin-upgrade run afterwards picks up: it leaves what it
+  // makes of the input in one uninterrupted run. Code 0: the run must end
+  // exactly like the clean run; code 255: it was interrupted, with no
+  // message.
   struct Expectation {
     int code;
     int failing_host_call;
@@ -227,8 +254,10 @@ class Sweep {
   SweepCase case_;
   std::vector<RecoveryRow> recovery_table_;
   Workspace workspace_;
+  SharedTrace shared_trace_;
   Trace* trace_;  // shared with the child of the clean run
   Disk clean_disk_;
+  Disk converted_disk_;
   std::vector<int> stage_starts_;  // for each stage after the first, the index of its host call
   std::map<int, std::string> place_of_host_call_;
   std::map<std::string, std::string> signature_of_place_;

@@ -14,26 +14,6 @@
 namespace sweep {
 namespace {
 
-constexpr int kShortWrite = -1;  // fewer bytes written than asked, and the disk is full from then on
-
-// What each call can meet. Every call can be interrupted by a signal.
-const std::map<SystemCall, std::vector<int>> kFailuresByCall = {
-    {SystemCall::open_existing, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
-    {SystemCall::open_create, {ENOENT, EACCES, EMFILE, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
-    {SystemCall::open_directory, {ENOENT, EACCES, EMFILE, EIO, EINTR}},
-    {SystemCall::read, {EIO, EINTR}},
-    {SystemCall::write, {ENOSPC, EDQUOT, EFBIG, EIO, kShortWrite, EINTR}},
-    {SystemCall::lseek, {EINTR}},
-    {SystemCall::close, {EIO, EINTR}},
-    {SystemCall::fstat, {EINTR}},
-    {SystemCall::ftruncate, {EIO, EINTR}},
-    {SystemCall::renameat2, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
-    {SystemCall::link, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
-    {SystemCall::unlink, {EACCES, EROFS, EIO, EINTR}},
-    {SystemCall::rename, {ENOENT, EACCES, ENOSPC, EDQUOT, EROFS, EIO, EINTR}},
-    {SystemCall::getdents64, {EIO, EINTR}},
-};
-
 // The code the run must stop with; 0 where it must go on as if nothing had
 // failed: an interrupted call is made again, and a directory that cannot be
 // searched for names in other cases leaves the names as given.
@@ -72,7 +52,7 @@ TEST_P(SystemCallSweep, EveryFailingCallStopsWithItsCodeOrIsRepeated) {
   const Trace& trace = sweep.trace();
   for (int n = 0; n < trace.system_count; ++n) {
     const SystemCallRecord& call = trace.system[n];
-    for (int failure : kFailuresByCall.at(call.call)) {
+    for (int failure : failures_by_call().at(call.call)) {
       if (failure == kShortWrite && call.count < 2) continue;  // one byte is written whole or not at all
       Fault fault{.level = Fault::Level::system,
                   .index = n,
