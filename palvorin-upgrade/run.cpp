@@ -236,7 +236,7 @@ void say_change(const Change& change) {
   const Journal& journal = run_state.journal;
   put("Putting the files back stopped, code ");
   put_code(code);
-  say(". Still to do, in this order (a file to remove is one the conversion made):");
+  say(". Still to do, in this order:");
   for (unsigned i = journal.change_count; i-- > 0;) say_change(journal.changes[i]);
   host->exit(status);
   __builtin_trap();  // never reached: the host's exit does not return
@@ -245,12 +245,8 @@ void say_change(const Change& change) {
 constexpr char kNothingChanged[] = " Nothing was changed.";
 
 [[noreturn]] void say_unreadable(const char* name, Code code) {
-  if (name != nullptr) {
-    put(name);
-    put(" cannot be read, code ");
-  } else {
-    put("A file to prove cannot be read, code ");
-  }
+  put(name != nullptr ? name : "A file");
+  put(" cannot be read, code ");
   put_code(code);
   put(".");
   say(kNothingChanged);
@@ -276,7 +272,7 @@ void refuse_backups_in_the_way(bool from_old_layout) {
   for (unsigned name = from_old_layout ? old_settings_backup : settings_backup_121; name < name_count; ++name) {
     if (stands(name)) {
       put(kNames[name]);
-      say(" is in the way: converting keeps a backup under that name.");
+      say(" is in the way: converting keeps a backup of that name.");
       in_the_way = true;
     }
   }
@@ -301,7 +297,7 @@ void say_finding(const LayoutFinding& finding, Request request) {
   }
   if (finding.layout == Layout::sectioned) {
     say(finding.why == Unknown::cut_short
-            ? "PALVORIN.INI is in the sectioned layout but cut short, and no backups are left. Nothing was changed."
+            ? "PALVORIN.INI is sectioned but cut short, and no backups are left. Nothing was changed."
             : "PALVORIN.INI is already in the sectioned layout: nothing to do.");
     return;
   }
