@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the page's folder web/: the WebAssembly module (cmake --preset wasm,
-# copied from build-wasm/upgrade.wasm), the zip library (from the npm
+# Builds the page's folder web/: the WebAssembly module (the workflow preset
+# wasm, copied from build-wasm/upgrade.wasm), the zip library (from the npm
 # registry, as web/package-lock.json pins it), and the page in one file,
 # web/palvorin-upgrade.html.
 #   scripts/build-web.sh            then: node web/serve.mjs
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset wasm
-cmake --build --preset wasm
+source scripts/parallel.sh
+cmake --workflow --preset wasm
 cp build-wasm/upgrade.wasm web/upgrade.wasm
 echo "web/upgrade.wasm: $(stat -c %s web/upgrade.wasm) bytes"
 if [ ! -f web/node_modules/client-zip/index.js ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then

@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# The DOS programs: builds UPGRD121.COM and UPGRDOLD.COM and their test builds
-# (cmake --preset dos: build-dos/, build-dos/raise/), then runs in DOSBox,
-# from the Linux build's runner (cmake --preset default: build/), every
+# The DOS programs: builds PVUPGRD.COM, UPGRD121.COM and UPGRDOLD.COM and
+# their test builds (the workflow preset dos: build-dos/, build-dos/raise/),
+# then runs in DOSBox, from the Linux build's runner (build/), every
 # end-to-end case of tests/e2e/cases/ that DOSBox can show
 # (tests/e2e/skip-dos.txt names the others, with the reason) and the cases of
 # tests/e2e/dos-raise/, where the test builds raise Ctrl-C, Ctrl-Break and
-# critical errors themselves: ctest --preset e2e-dos (the label dos).
-# Missing packages are installed when run as root (Debian).
+# critical errors themselves (the workflow preset e2e-dos, the label dos);
+# then what a preset cannot do: the runs as nobody. Missing packages are
+# installed when run as root (Debian).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 
 bash scripts/install-packages.sh cmake make g++ libgtest-dev gcc-multilib g++-multilib dosbox
 
-cmake --preset dos
-cmake --build --preset dos
+cmake --workflow --preset dos
 bash scripts/check-dropped-code.sh nm build-dos/UPGRDOLD.elf
-cmake --preset default
-cmake --build --preset default --target e2e_runner
-ctest --preset e2e-dos
+cmake --workflow --preset e2e-dos
 
 # DOSBox run as root opens a read-only host file for writing all the same:
 # the cases with read-only files, and the DOS host's contract checks with its

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The WebAssembly build and the page, on a fresh Debian 12 machine as root
 # (.ci/run calls it, after apt-get update): installs what they need, builds
-# upgrade.wasm (cmake --preset wasm) and the page, runs every end-to-end case
-# on the module in Node from the Linux build's runner (cmake --preset default:
-# build/; ctest --preset e2e-wasm, the label wasm) and the browser tests in
-# headless Chromium, then prints the benchmark's figures. Screenshots are
-# left in build/web-artifacts/.
+# upgrade.wasm (the workflow preset wasm) and the page, runs every end-to-end
+# case on the module in Node from the Linux build's runner, which it builds
+# with the native programs the browser tests compare with (the workflow preset
+# e2e-wasm: build/, the label wasm), and the browser tests in headless
+# Chromium, then prints the benchmark's figures. Screenshots are left in
+# build/web-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 # Node from elsewhere (such as NodeSource) may be there already and brings its own npm.
 packages=(ca-certificates cmake make g++ libgtest-dev clang lld llvm chromium unzip)
 command -v node >/dev/null || packages+=(nodejs)
@@ -16,12 +18,9 @@ bash scripts/install-packages.sh "${packages[@]}"
 
 rm -rf build/web-artifacts
 bash scripts/build-web.sh
-# The native programs (the browser tests compare with them) and the e2e runner.
-cmake --preset default
-cmake --build --preset default --target e2e_runner upgrade121 upgradeold palvorin-upgrade
 
 echo "== end-to-end cases on the wasm build in Node"
-ctest --preset e2e-wasm
+cmake --workflow --preset e2e-wasm
 
 echo "== the module's layout check against the native palvorin-upgrade"
 node web/tests/layout.test.mjs build/palvorin-upgrade/palvorin-upgrade

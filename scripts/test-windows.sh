@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # The Windows programs: installs what their build and tests need (as root on
-# Debian), cross-builds upgrade121.exe, upgradeold.exe and palvorin-upgrade.exe with MinGW-w64
-# (cmake --preset windows: build-windows/, installed stripped in
-# build-windows/install/bin), runs the Windows host's tests under Wine
-# (ctest --preset windows), and every end-to-end case under Wine from the
-# Linux build's runner (cmake --preset default: build/; ctest --preset
-# e2e-windows, the label windows), and prints the size of each program.
+# Debian), cross-builds upgrade121.exe, upgradeold.exe and palvorin-upgrade.exe
+# with MinGW-w64 and runs the Windows host's tests under Wine (the workflow
+# preset windows: build-windows/), installs them stripped in
+# build-windows/install/bin, runs every end-to-end case on them under Wine
+# from the Linux build's runner (the workflow preset e2e-windows: build/, the
+# label windows), and prints the size of each program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 windows_build=build-windows
 programs=$windows_build/install/bin
 
 bash scripts/install-packages.sh cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest
 
-cmake --preset windows
-cmake --build --preset windows
+cmake --workflow --preset windows
 cmake --install "$windows_build" --prefix "$windows_build/install" >/dev/null
 
 # 64-bit programs that need no DLL beyond the system's.
@@ -26,7 +26,6 @@ for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"
 done
 
 bash scripts/check-dropped-code.sh x86_64-w64-mingw32-nm "$windows_build/upgradeold/upgradeold.exe"
-ctest --preset windows
 
 # As root, Wine lets a read-only file be changed: the host's read-only tests
 # run again as nobody, with a Wine prefix of nobody's own. Wine's exit status
@@ -57,9 +56,7 @@ if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
   fi
 fi
 
-cmake --preset default
-cmake --build --preset default --target e2e_runner upgrade121 upgradeold palvorin-upgrade
-ctest --preset e2e-windows
+cmake --workflow --preset e2e-windows
 
 echo "Windows programs (stripped):"
 for program in "$programs"/upgrade121.exe "$programs"/upgradeold.exe "$programs"/palvorin-upgrade.exe; do

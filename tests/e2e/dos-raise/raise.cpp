@@ -25,7 +25,9 @@
 
 #include "host_dos.h"
 
-extern "C" const volatile unsigned char dos_psp_command_tail[128];
+// The command line says what to raise; once read, it is emptied, so that the
+// program itself (palvorin-upgrade reads its arguments) runs as with none.
+extern "C" volatile unsigned char dos_psp_command_tail[128];
 
 namespace {
 
@@ -225,6 +227,7 @@ struct Install {
   Install() {
     real_interrupt = dos_interrupt;
     raise = raise_from_command_line();
+    dos_psp_command_tail[0] = 0;
     for (unsigned i = 0; i < sizeof kTakenVectors; ++i) vectors_before[i] = vector_address(kTakenVectors[i]);
     dos_interrupt = raising_interrupt;
   }
