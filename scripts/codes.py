@@ -11,11 +11,16 @@
   scripts/codes.py package SYSTEM VERSION
                                     prints the README text of a package:
                                     dos, windows (CR LF) or linux (the tarball)
-  scripts/codes.py check-packages   fails when the DOS or Windows text is not
-                                    plain ASCII with CR LF, has a line over
-                                    80 characters or a control character, or
-                                    speaks of Unix things (signals, mv, manual
-                                    sections)
+  scripts/codes.py check-packages   fails when a package text is not 7-bit
+                                    ASCII or holds a control character, or
+                                    when the DOS or Windows text has a line
+                                    end other than CR LF, a line over 80
+                                    characters, or speaks of Unix things
+                                    (signals, mv, manual sections)
+
+  --top DIR, before the command, reads and writes the tree at DIR instead of
+  the one this script is in (its test, scripts/codes_test.py, runs it on
+  copies). Every text it reads must be 7-bit ASCII, README.md aside.
 """
 import json
 import re
@@ -23,10 +28,26 @@ import sys
 import textwrap
 from pathlib import Path
 
-TOP = Path(__file__).resolve().parent.parent
-CODES = TOP / "docs" / "codes.txt"
-README = TOP / "README.md"
-CODES_JS = TOP / "web" / "codes.js"
+TOP = Path(__file__).resolve().parent.parent  # --top DIR changes it
+
+
+class Fault(Exception):
+    """A text that breaks a rule of this script: said in one line, status 1."""
+
+
+def ascii_text(path, tabs=False):
+    """The text of a file that must be 7-bit ASCII with no control character
+    but the line feed (and the tab, where `tabs`)."""
+    data = path.read_bytes()
+    for number, line in enumerate(data.split(b"\n"), 1):
+        for byte in line:
+            if byte > 0x7F:
+                raise Fault(f"{path.relative_to(TOP)}:{number}: a character beyond 7-bit ASCII")
+            if (byte < 0x20 or byte == 0x7F) and not (tabs and byte == 0x09):
+                raise Fault(f"{path.relative_to(TOP)}:{number}: the control character {byte:#04x}")
+    return data.decode("ascii")
+
+
 PROGRAMS = ["upgrade121", "upgradeold", "palvorin-upgrade"]
 DOS_NAMES = {"upgrade121": "UPGRD121", "upgradeold": "UPGRDOLD", "palvorin-upgrade": "PVUPGRD"}
 WIDTH = 78
@@ -34,9 +55,10 @@ WIDTH = 78
 
 # --- the table --------------------------------------------------------------
 
-def read_rows(path=CODES):
+def read_rows(path=None):
+    path = path or TOP / "docs" / "codes.txt"
     rows, row, field = [], None, None
-    for number, line in enumerate(path.read_text(encoding="ascii").splitlines(), 1):
+    for number, line in enumerate(ascii_text(path).splitlines(), 1):
         if line.startswith("#"):
             continue
         if not line.strip():
@@ -44,12 +66,12 @@ def read_rows(path=CODES):
             continue
         if line.startswith(" "):
             if row is None or field is None:
-                sys.exit(f"{path}:{number}: a continuation line without a field")
+                raise Fault(f"{path.relative_to(TOP)}:{number}: a continuation line without a field")
             row[field] += " " + line.strip()
             continue
         name, _, value = line.partition(":")
         if not _:
-            sys.exit(f"{path}:{number}: not a field: {line}")
+            raise Fault(f"{path.relative_to(TOP)}:{number}: not a field: {line}")
         if row is None:
             row = {}
             rows.append(row)
@@ -58,7 +80,7 @@ def read_rows(path=CODES):
     for row in rows:
         for needed in ("Code", "Systems", "Meaning", "To-Do"):
             if needed not in row:
-                sys.exit(f"{path}: a row without {needed}: {row}")
+                raise Fault(f"{path.relative_to(TOP)}: a row without {needed}: {row}")
         low, _, high = row["Code"].partition("-")
         row["low"], row["high"] = int(low), int(high or low)
         row["systems"] = row["Systems"].split()
@@ -93,7 +115,7 @@ def markdown_table(rows):
 def with_readme_table(text, rows):
     start, end = text.find(README_BEGIN), text.find(README_END)
     if start < 0 or end < start:
-        sys.exit("README.md: the codes markers are missing")
+        raise Fault("README.md: the codes markers are missing")
     return text[: start + len(README_BEGIN)] + "\n" + markdown_table(rows) + "\n" + text[end:]
 
 
@@ -126,7 +148,7 @@ def man_entries(rows, program):
 def with_man_entries(text, rows, program, name):
     start, end = text.find(MAN_BEGIN), text.find(MAN_END)
     if start < 0 or end < start:
-        sys.exit(f"{name}: the codes markers are missing")
+        raise Fault(f"{name}: the codes markers are missing")
     return text[: start + len(MAN_BEGIN)] + "\n" + man_entries(rows, program) + "\n" + text[end:]
 
 
@@ -154,12 +176,9 @@ def codes_js(rows):
 
 # --- palvorin-upgrade's words after a stop -----------------------------------------
 
-CODE_WORDS_CPP = TOP / "palvorin-upgrade" / "code_words.cpp"
-
-
 def c_string(text):
     if any(ord(c) > 0x7E or ord(c) < 0x20 for c in text):
-        sys.exit(f"docs/codes.txt: not plain 7-bit ASCII for palvorin-upgrade: {text}")
+        raise Fault(f"docs/codes.txt: not plain 7-bit ASCII for palvorin-upgrade: {text}")
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
@@ -230,7 +249,7 @@ def recovery_tables(markdown):
     for program in ("upgrade121", "upgradeold"):
         start = markdown.find(f"\n| `{program}` ")
         if start < 0:
-            sys.exit(f"README.md: no recovery table for {program}")
+            raise Fault(f"README.md: no recovery table for {program}")
         end = markdown.find("\n\n", start + 1)
         rows = []
         for line in markdown[start + 1:end].splitlines()[2:]:
@@ -260,8 +279,8 @@ def text_recovery(markdown, system):
 
 def package_text(system, version, rows=None, markdown=None):
     rows = rows or read_rows()
-    markdown = markdown or README.read_text(encoding="utf-8")
-    template = (TOP / "packaging" / f"README-{system}.txt").read_text(encoding="ascii")
+    markdown = markdown or (TOP / "README.md").read_text(encoding="utf-8")
+    template = ascii_text(TOP / "packaging" / f"README-{system}.txt")
     out = []
     for line in template.splitlines():
         if line == "@CODES@":
@@ -281,21 +300,27 @@ UNIX_TERMS = re.compile(r"SIGINT|SIGQUIT|SIG[A-Z]+|\bsignal|\bmv\b|\w\(\d\)|ulim
 
 
 def package_text_faults(system, text):
+    """What breaks the rules of a package text: 7-bit ASCII with no control
+    characters for every system; for DOS and Windows also CR LF line ends,
+    lines of at most 80 characters and no Unix terms."""
     faults = []
-    data = text.encode("latin-1", errors="replace")
-    if any(byte > 0x7F for byte in data):
-        faults.append("characters beyond 7-bit ASCII")
-    lines = data.split(b"\r\n")
-    if lines[-1] != b"":
-        faults.append("it does not end with CR LF")
+    beyond = sorted({c for c in text if ord(c) > 0x7F})
+    if beyond:
+        faults.append("characters beyond 7-bit ASCII: " + " ".join(f"U+{ord(c):04X}" for c in beyond))
+    end = "\n" if system == "linux" else "\r\n"
+    lines = text.split(end)
+    if lines[-1] != "":
+        faults.append(f"it does not end with {'LF' if end == chr(10) else 'CR LF'}")
     for number, line in enumerate(lines[:-1], 1):
-        if b"\n" in line or b"\r" in line:
-            faults.append(f"line {number}: a line end other than CR LF")
-        elif any(byte < 0x20 or byte == 0x7F for byte in line):
+        if "\n" in line or "\r" in line:
+            faults.append(f"line {number}: a line end other than {'LF' if end == chr(10) else 'CR LF'}")
+        elif any(ord(c) < 0x20 or ord(c) == 0x7F for c in line):
             faults.append(f"line {number}: a control character")
+        if system == "linux":
+            continue
         if len(line) > 80:
             faults.append(f"line {number}: {len(line)} characters")
-        found = UNIX_TERMS.search(line.decode("ascii", errors="replace"))
+        found = UNIX_TERMS.search(line)
         if found:
             faults.append(f"line {number}: '{found.group(0)}' is no {system} term")
     return faults
@@ -329,16 +354,22 @@ def undocumented_codes(rows):
 
 def generated(rows):
     """Each file that holds the table, with what it should hold."""
-    files = {README: with_readme_table(README.read_text(encoding="utf-8"), rows), CODES_JS: codes_js(rows),
-             CODE_WORDS_CPP: code_words_cpp(rows)}
+    readme = TOP / "README.md"
+    files = {readme: with_readme_table(readme.read_text(encoding="utf-8"), rows),
+             TOP / "web" / "codes.js": codes_js(rows),
+             TOP / "palvorin-upgrade" / "code_words.cpp": code_words_cpp(rows)}
     for program in PROGRAMS:
         page = TOP / "man" / f"{program}.1"
         if page.exists():
-            files[page] = with_man_entries(page.read_text(encoding="utf-8"), rows, program, page.name)
+            files[page] = with_man_entries(ascii_text(page, tabs=True), rows, program, page.name)
     return files
 
 
 def main(argv):
+    global TOP
+    if len(argv) > 2 and argv[1] == "--top":
+        TOP = Path(argv[2]).resolve()
+        argv = argv[:1] + argv[3:]
     command = argv[1] if len(argv) > 1 else ""
     if command == "write":
         for path, text in generated(read_rows()).items():
@@ -360,7 +391,7 @@ def main(argv):
         return 0
     if command == "check-packages":
         faults = []
-        for system in ("dos", "windows"):
+        for system in ("dos", "windows", "linux"):
             text = package_text(system, "0.0.0")
             faults += [f"README-{system}.txt: {fault}" for fault in package_text_faults(system, text)]
         for fault in faults:
@@ -371,4 +402,8 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except Fault as fault:
+        print(fault, file=sys.stderr)
+        sys.exit(1)
