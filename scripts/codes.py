@@ -2,8 +2,10 @@
 """The table of codes (docs/codes.txt) in every document that shows it.
 
   scripts/codes.py write            writes the table into README.md (between
-                                    its codes markers), the manual pages and
-                                    web/codes.js
+                                    its codes markers), the manual pages,
+                                    web/codes.js, palvorin-upgrade's words
+                                    (code_words.cpp) and the hosts' tests'
+                                    table (tests/support/documented_codes.h)
   scripts/codes.py check            fails when any of those differs from what
                                     `write` would make, or when a code the
                                     programs name (common/codes.h, the memory
@@ -49,6 +51,7 @@ def ascii_text(path, tabs=False):
 
 
 PROGRAMS = ["upgrade121", "upgradeold", "palvorin-upgrade"]
+SYSTEMS = ["linux", "dos", "windows", "web"]
 DOS_NAMES = {"upgrade121": "UPGRD121", "upgradeold": "UPGRDOLD", "palvorin-upgrade": "PVUPGRD"}
 WIDTH = 78
 
@@ -85,6 +88,12 @@ def read_rows(path=None):
         row["low"], row["high"] = int(low), int(high or low)
         row["systems"] = row["Systems"].split()
         row["programs"] = row.get("Programs", " ".join(PROGRAMS)).split()
+        for word in row["systems"]:
+            if word not in SYSTEMS:
+                raise Fault(f"{path.relative_to(TOP)}: code {row['Code']}: no such system: {word}")
+        for word in row["programs"]:
+            if word not in PROGRAMS:
+                raise Fault(f"{path.relative_to(TOP)}: code {row['Code']}: no such program: {word}")
     return rows
 
 
@@ -205,6 +214,39 @@ def code_words_cpp(rows):
               "    if (row.low <= code && code <= row.high) return row;",
               "  }",
               "  return kCodeWords[sizeof kCodeWords / sizeof kCodeWords[0] - 1];",
+              "}"]
+    return "\n".join(lines) + "\n"
+
+
+# --- the hosts' tests ---------------------------------------------------------
+
+def documented_codes_h(rows):
+    lines = ["#pragma once",
+             "// The rows of docs/codes.txt, for the hosts' tests that check that every code",
+             "// a host's error mapping can give has its row. Written by scripts/codes.py:",
+             "// change docs/codes.txt, not this file.",
+             "",
+             "#include <string.h>",
+             "",
+             "struct DocumentedCodes {",
+             "  unsigned low, high;",
+             '  const char* systems;  // " linux dos windows web ", those where a run can end with these codes',
+             "};",
+             "",
+             "inline constexpr DocumentedCodes kDocumentedCodes[] = {"]
+    for row in rows:
+        lines.append(f'    {{{row["low"]}, {row["high"]}, " {" ".join(row["systems"])} "}},')
+    lines += ["};",
+              "",
+              "// True when the table has a row for `code` on `system` (linux, dos, windows, web).",
+              "inline bool documented(unsigned code, const char* system) {",
+              '  char word[16] = " ";',
+              "  strncat(word, system, sizeof word - 3);",
+              '  strcat(word, " ");',
+              "  for (const DocumentedCodes& row : kDocumentedCodes) {",
+              "    if (row.low <= code && code <= row.high && strstr(row.systems, word) != nullptr) return true;",
+              "  }",
+              "  return false;",
               "}"]
     return "\n".join(lines) + "\n"
 
@@ -357,7 +399,8 @@ def generated(rows):
     readme = TOP / "README.md"
     files = {readme: with_readme_table(readme.read_text(encoding="utf-8"), rows),
              TOP / "web" / "codes.js": codes_js(rows),
-             TOP / "palvorin-upgrade" / "code_words.cpp": code_words_cpp(rows)}
+             TOP / "palvorin-upgrade" / "code_words.cpp": code_words_cpp(rows),
+             TOP / "tests" / "support" / "documented_codes.h": documented_codes_h(rows)}
     for program in PROGRAMS:
         page = TOP / "man" / f"{program}.1"
         if page.exists():

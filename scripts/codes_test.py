@@ -17,7 +17,8 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parent.parent
 SCRIPT = TOP / "scripts" / "codes.py"
 # What codes.py reads or writes.
-COPIED = ["README.md", "docs", "man", "packaging", "web/codes.js", "palvorin-upgrade", "common", "hosts/memory"]
+COPIED = ["README.md", "docs", "man", "packaging", "web/codes.js", "palvorin-upgrade", "common", "hosts/memory",
+          "tests/support/documented_codes.h"]
 
 
 def load_codes():
@@ -106,6 +107,12 @@ FAULTS = [
     ("a stale palvorin-upgrade/code_words.cpp",
      replace("palvorin-upgrade/code_words.cpp", "The disk is full", "The disk is full up"),
      "check", "palvorin-upgrade/code_words.cpp differs"),
+    ("a stale tests/support/documented_codes.h",
+     replace("tests/support/documented_codes.h", '{17, 17, " linux dos windows "}', '{17, 17, " linux dos windows web "}'),
+     "check", "tests/support/documented_codes.h differs"),
+    ("a system no host is",
+     replace("docs/codes.txt", "Code: 17\nSystems: linux dos windows", "Code: 17\nSystems: linux dos windws"),
+     "check", "code 17: no such system: windws"),
 ]
 
 
