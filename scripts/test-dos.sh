@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DOS programs: builds UPGRD121.COM and UPGRDOLD.COM and their test builds
+# The DOS programs: builds PVUPGRD.COM, UPGRD121.COM and UPGRDOLD.COM and their test builds
 # (cmake --preset dos: build-dos/, build-dos/raise/), then runs in DOSBox,
 # from the Linux build's runner (cmake --preset default: build/), every
 # end-to-end case of tests/e2e/cases/ that DOSBox can show
