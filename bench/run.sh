@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark: runs both programs on the bundled samples and prints figures for
-# each. It judges nothing and fails only when it cannot measure.
+# Benchmark: runs the three programs on the bundled samples and prints figures
+# for each: upgrade121 on samples/121, upgradeold on samples/old, and
+# palvorin-upgrade on both. It judges nothing and fails only when it cannot
+# measure. bench/results.py puts its output into bench/RESULTS.md.
 #
 #   - the median wall time of a run, each run in a fresh copy of the sample,
 #     beside cp copying the same two files (run interleaved with the program)
@@ -97,7 +99,7 @@ for link in $links; do
   esac
   build=$build_prefix-$link
   cmake -S "$top" -B "$build" "${options[@]}" >/dev/null
-  cmake --build "$build" --target upgrade121 upgradeold -j 2 >/dev/null
+  cmake --build "$build" --target upgrade121 upgradeold palvorin-upgrade -j 2 >/dev/null
   rm -rf "$work/install"
   cmake --install "$build" --prefix "$work/install" >/dev/null
   if [ "$link" = musl ] && ! grep -q '^UPGRADE_MUSL_SPECS:.*musl-gcc.specs' "$build/CMakeCache.txt"; then
@@ -105,4 +107,6 @@ for link in $links; do
   fi
   measure upgrade121 121
   measure upgradeold old
+  measure palvorin-upgrade 121
+  measure palvorin-upgrade old
 done

@@ -69,11 +69,7 @@ void say_words_for(Code code, const char* between) {
 
 // ---- 1. The request
 
-constexpr char kHelp[] =
-    "Converts PALVORIN.INI and PALVORIN.DAT here to the sectioned layout.\r\n"
-    "  --check or /C    only tell the layout\r\n"
-    "  --version or /V  show the version\r\n"
-    "  --help or /?     show this text";
+#include "help_text.h"  // kHelp, written by scripts/codes.py from docs/help.txt
 
 bool same(const char* word, const char* expected) {
   while (*word == *expected && *word != 0) ++word, ++expected;

@@ -22,8 +22,9 @@
 #
 # Each package holds palvorin-upgrade (PVUPGRD.COM in DOS) and its two steps,
 # upgradeold and upgrade121 (UPGRDOLD.COM, UPGRD121.COM). The README texts
-# are packaging/README-<system>.txt with the tables of codes and recovery
-# written in (scripts/codes.py).
+# are the templates packaging/README-<system>.txt with the facts of docs/
+# (the codes, the recovery tables, the steps, the help, the paragraphs of
+# facts.txt) written in, in each system's words (scripts/codes.py).
 #
 # Reproducible: the same commit built twice, in any folder, gives the same
 # bytes. Every time stamp is the last commit's (SOURCE_DATE_EPOCH), archive
