@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "sweep_support.h"
@@ -31,7 +32,9 @@ TEST_P(PalvorinUpgradeSweep, EveryStopPutsTheFolderBackOrSaysWhatIsLeftAndIsPick
   const Disk before = input_disk(sweep_case.input);
   Outcome converted = workspace.run(sweep_case, Fault{}, shared.get());
   ASSERT_EQ(converted.status, 0) << converted.output;
+  std::set<Disk> picked_up;  // many stops leave the same files: each is picked up once
   auto expect_picked_up = [&](const Outcome& outcome, const std::string& what) {
+    if (!picked_up.insert(outcome.disk).second) return;
     Outcome again = workspace.run_on(outcome.disk, sweep_case, Fault{});
     EXPECT_EQ(again.status, 0) << what << ", then: " << again.output;
     EXPECT_EQ(difference(converted.disk, again.disk), "") << what << ", then: " << again.output;

@@ -842,11 +842,15 @@ void Sweep::check(const Outcome& outcome, const Expectation& expected, const std
     expect(changed.empty(), "left on disk: " + changed);
     std::string recovery = check_recovery(recovery_table_, input_disk(case_.input), outcome);
     expect(recovery.empty(), "README's recovery: " + recovery);
-    Outcome picked_up = workspace_.run_on(outcome.disk, {&kPalvorinUpgrade, case_.input, case_.rename_support}, Fault{});
-    expect(picked_up.status == 0, "palvorin-upgrade after it ends with " + std::to_string(picked_up.status) + ": " +
-                                      printable(picked_up.output));
-    std::string not_converted = difference(converted_disk_, picked_up.disk);
-    expect(not_converted.empty(), "palvorin-upgrade after it leaves: " + not_converted);
+    // Many stops leave the same files: each is picked up once.
+    if (picked_up_.insert(outcome.disk).second) {
+      Outcome picked_up =
+          workspace_.run_on(outcome.disk, {&kPalvorinUpgrade, case_.input, case_.rename_support}, Fault{});
+      expect(picked_up.status == 0, "palvorin-upgrade after it ends with " + std::to_string(picked_up.status) + ": " +
+                                        printable(picked_up.output));
+      std::string not_converted = difference(converted_disk_, picked_up.disk);
+      expect(not_converted.empty(), "palvorin-upgrade after it leaves: " + not_converted);
+    }
   }
   if (problems.empty()) return;
   if (++failed_cases_ > kFailuresShown) return;

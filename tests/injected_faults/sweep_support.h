@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,7 @@ class Sweep {
   Trace* trace_;  // shared with the child of the clean run
   Disk clean_disk_;
   Disk converted_disk_;
+  std::set<Disk> picked_up_;  // the files left by stops that palvorin-upgrade was run on
   std::vector<int> stage_starts_;  // for each stage after the first, the index of its host call
   std::map<int, std::string> place_of_host_call_;
   std::map<std::string, std::string> signature_of_place_;
