@@ -850,6 +850,25 @@ def help_case_faults():
     return [f"{HELP_CASE}: no run of palvorin-upgrade --help"]
 
 
+def example_faults():
+    """Every line an example of docs/facts.txt shows is one that the programs
+    print in a test: in an end-to-end case's expected output, or in
+    palvorin-upgrade's own tests."""
+    printed = ""
+    for path in sorted((TOP / "tests" / "e2e").glob("*/*.case")):
+        for line in ascii_text(path).split("\n"):
+            if line.startswith("run "):
+                printed += "".join(json.loads(part) for part in re.findall(r'"(?:[^"\\]|\\.)*"', line))
+    for part in re.findall(r'"(?:[^"\\]|\\.)*"', ascii_text(TOP / "tests" / "core" / "palvorin_upgrade_test.cpp")):
+        printed += json.loads(part)
+    faults = []
+    for name, fact in read_facts().items():
+        for line in fact.get("Example", "").strip("\n").split("\n") if "Example" in fact else []:
+            if line + "\r\n" not in printed:
+                faults.append(f"docs/facts.txt: the example of {name} shows a line no test expects: {line}")
+    return faults
+
+
 # --- write and check ------------------------------------------------------------------
 
 def generated():
@@ -904,7 +923,7 @@ def main(argv):
                    for path, text in files.items()
                    if not path.exists() or path.read_text(encoding="utf-8") != text]
         faults += [f"not in docs/codes.txt: {missing}" for missing in undocumented_codes(read_rows())]
-        faults += places_faults() + help_case_faults()
+        faults += places_faults() + help_case_faults() + example_faults()
         for fault in faults:
             print(fault, file=sys.stderr)
         return 1 if faults else 0

@@ -18,8 +18,8 @@ TOP = Path(__file__).resolve().parent.parent
 SCRIPT = TOP / "scripts" / "codes.py"
 # What codes.py reads or writes.
 COPIED = ["README.md", "docs", "man", "packaging", "web/codes.js", "palvorin-upgrade", "common", "hosts/memory",
-          "upgrade121", "upgradeold", "tests/support/documented_codes.h",
-          "tests/e2e/cases/palvorin_upgrade_arguments.case"]
+          "upgrade121", "upgradeold", "tests/support/documented_codes.h", "tests/e2e/cases",
+          "tests/e2e/dos-raise", "tests/core/palvorin_upgrade_test.cpp"]
 
 
 def load_codes():
@@ -156,6 +156,9 @@ FAULTS = [
     ("a help the end-to-end case does not expect",
      replace("docs/help.txt", "Help: only tell the layout", "Help: only tell what it would do"),
      "check", "palvorin_upgrade_arguments.case: the help it expects is not that of docs/help.txt"),
+    ("an example of a line no program prints in a test",
+     replace("docs/facts.txt", " Nothing was changed: put your own files back", " Nothing was changed: put the files back"),
+     "check", "the example of cannot-prove shows a line no test expects"),
     ("a field the script does not know",
      replace("docs/codes.txt", "Code: 17\n", "Code: 17\nMeanig: Misspelt.\n"),
      "check", "a field this script does not know: Meanig"),

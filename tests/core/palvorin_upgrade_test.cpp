@@ -1,6 +1,7 @@
 // palvorin-upgrade's run in this process, on the memory host: a Ctrl-Break
 // noted during either conversion lets the whole run finish, then ends it with
-// "^C" and 255, without the closing line.
+// "^C" and 255, without the closing line; a putting back that fails says what
+// is left; the words of the requests.
 
 #include <gtest/gtest.h>
 #include <setjmp.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host_wrapper.h"
 #include "memory_host.h"
 #include "memory_host_exit.h"
 #include "palvorin_upgrade.h"
@@ -98,6 +100,37 @@ TEST(PalvorinUpgrade, CtrlBreakDuringEitherConversionLetsTheWholeRunFinish) {
     EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_OLD.INI", "PV_OLD.DAT", "PV_121.INI", "PV_121.DAT"}));
     EXPECT_EQ(file("PALVORIN.INI"), sample("expected/old/PALVORIN.INI"));
   }
+}
+
+// The disk fills in the conversion to the sectioned layout, and the new
+// PALVORIN.INI cannot be removed: the words list what is left, last change
+// first, and the status is the stop's.
+TEST(PalvorinUpgrade, APuttingBackThatFailsSaysWhatIsLeft) {
+  memory_host::reset();
+  memory_host::begin_program();
+  put("PALVORIN.INI", sample("121/PALVORIN.INI"));
+  put("PALVORIN.DAT", sample("121/PALVORIN.DAT"));
+  HostWrapper wrapper(memory_host::table);
+  wrapper.fail_call(HostCall::write, 1, kDiskWriteShort);
+  wrapper.fail_call(HostCall::remove, 1, kAccessDenied);
+  host = &wrapper.table();
+  jmp_buf here;
+  memory_host_exit_point = &here;
+  if (setjmp(here) == 0) {
+    start_run();
+    run_palvorin_upgrade(0, nullptr);
+  }
+  memory_host_exit_point = nullptr;
+  host = &memory_host::table;
+  EXPECT_EQ(memory_host::exit_status(), kDiskWriteShort);
+  EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()),
+            "PALVORIN.INI and PALVORIN.DAT are in the 121 layout: converting them to the sectioned layout.\r\n"
+            "Runtime error 101 at 0121:0904.\r\n"
+            "Putting the files back stopped, code 005. Still to do, in this order:\r\n"
+            "  remove PALVORIN.INI\r\n"
+            "  rename PV_121.DAT to PALVORIN.DAT\r\n"
+            "  rename PV_121.INI to PALVORIN.INI\r\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"PALVORIN.INI", "PV_121.INI", "PV_121.DAT"}));
 }
 
 // The words of the requests, matched whole: a word that only begins like one
