@@ -21,10 +21,10 @@
 #include "palvorin_upgrade.h"
 
 #include "check.h"
-#include "layout_check.h"
 #include "code_words.h"
 #include "host.h"
 #include "layout121.h"
+#include "layout_check.h"
 #include "proof.h"
 #include "put_back.h"
 #include "run_state.h"
@@ -121,6 +121,7 @@ enum class Stopped : unsigned char {
   phone_book_made_old,
 };
 
+// (None counts as the 121 step; it makes no difference to any caller.)
 bool in_121_step(Stopped stopped) { return stopped <= Stopped::settings_made_121; }
 
 // Which conversion stopped where, told by the names in the folder. A name a
