@@ -40,6 +40,9 @@ string(APPEND dos_flags " -fno-tree-loop-distribute-patterns -U_FORTIFY_SOURCE -
 string(APPEND dos_flags " -fconserve-stack -fno-caller-saves -fno-shrink-wrap -fno-tree-loop-ivcanon")
 string(APPEND dos_flags " -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
+# The link-time compile takes its level from the link line too.
+set(CMAKE_C_FLAGS_RELEASE_INIT "-Os")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -nostartfiles -static -no-pie")
 
