@@ -19,9 +19,15 @@ find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
 # The compiler checks cannot link a program without exports.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-set(CMAKE_C_FLAGS_INIT "-ffreestanding -nostdlib -mbulk-memory")
-set(CMAKE_CXX_FLAGS_INIT "-ffreestanding -nostdlib -mbulk-memory -fno-exceptions -fno-rtti -fno-threadsafe-statics")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib")
+# Optimized at link time across the core, the programs and the memory host:
+# the module must stay within its budget, which the build checks
+# (UPGRADE_WASM_BUDGET below).
+set(CMAKE_C_FLAGS_INIT "-flto -ffreestanding -nostdlib -mbulk-memory")
+set(CMAKE_CXX_FLAGS_INIT "-flto -ffreestanding -nostdlib -mbulk-memory -fno-exceptions -fno-rtti -fno-threadsafe-statics")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto -nostdlib")
+
+# upgrade.wasm may not be larger: a build that makes it larger fails.
+set(UPGRADE_WASM_BUDGET 24576 CACHE STRING "The most bytes upgrade.wasm may have (24 KiB)" FORCE)
 
 # This build makes the module only: its tests are the end-to-end cases that
 # the Linux build runs on it in Node (ctest -L wasm there).

@@ -1,4 +1,5 @@
-// The page's figures: the size of upgrade.wasm (target: at most 16 KiB), of
+// The page's figures: the size of upgrade.wasm (beside its budget, which the
+// build enforces: UPGRADE_WASM_BUDGET in cmake/toolchains/wasm32.cmake), of
 // the page's own files with the zip library (at most 64 KiB), and the time
 // from the click on Convert to the shown result in headless Chromium (under
 // 50 ms), as the page measures it, for the bundled samples and for the old
@@ -20,7 +21,9 @@ const runs = Number(process.argv[2] ?? 5);
 const size = (name) => fs.statSync(path.join(web, name)).size;
 const pageFiles = ['index.html', 'page.css', 'page.js', 'codes.js', 'upgrade.mjs', 'lib/client-zip.js'];
 const pageBytes = pageFiles.reduce((sum, name) => sum + size(name), 0);
-console.log(`upgrade.wasm: ${size('upgrade.wasm')} bytes (target: at most ${16 * 1024})`);
+const wasmBudget = Number(fs.readFileSync(path.join(top, 'cmake/toolchains/wasm32.cmake'), 'latin1')
+  .match(/set\(UPGRADE_WASM_BUDGET (\d+)/)[1]);
+console.log(`upgrade.wasm: ${size('upgrade.wasm')} bytes (target: at most ${wasmBudget})`);
 console.log(`page files (${pageFiles.join(', ')}): ${pageBytes} bytes (target: at most ${64 * 1024})`);
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'upgrade-web-bench-'));
