@@ -91,7 +91,9 @@ def commit():
     try:
         head = subprocess.run(["git", "-C", str(TOP), "rev-parse", "--short", "HEAD"], capture_output=True,
                               text=True, check=True).stdout.strip()
-        changed = subprocess.run(["git", "-C", str(TOP), "status", "--porcelain", "--untracked-files=no"],
+        # RESULTS.md itself, written by an earlier part of this run, does not count.
+        changed = subprocess.run(["git", "-C", str(TOP), "status", "--porcelain", "--untracked-files=no",
+                                  "--", ".", ":!bench/RESULTS.md"],
                                  capture_output=True, text=True, check=True).stdout.strip()
         return head + (", with changes not committed" if changed else "")
     except (OSError, subprocess.CalledProcessError):
