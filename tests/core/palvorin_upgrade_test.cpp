@@ -41,6 +41,21 @@ std::set<std::string> names() {
   return found;
 }
 
+// Runs palvorin-upgrade with no arguments on this table, over the memory
+// host's files; its exit returns here.
+int run_on(const Host& on) {
+  host = &on;
+  jmp_buf here;
+  memory_host_exit_point = &here;
+  if (setjmp(here) == 0) {
+    start_run();
+    run_palvorin_upgrade(0, nullptr);
+  }
+  memory_host_exit_point = nullptr;
+  host = &memory_host::table;
+  return memory_host::exit_status();
+}
+
 // The break is noted at the rename of this old name to this new one; the
 // ends after a break are counted.
 const char* break_at_rename[2];
@@ -62,16 +77,7 @@ int run_on_old_sample() {
   };
   table.break_noted = [] { return break_noted; };
   table.show_break_end = [] { ++break_ends; };
-  host = &table;
-  jmp_buf here;
-  memory_host_exit_point = &here;
-  if (setjmp(here) == 0) {
-    start_run();
-    run_palvorin_upgrade(0, nullptr);
-  }
-  memory_host_exit_point = nullptr;
-  host = &memory_host::table;
-  return memory_host::exit_status();
+  return run_on(table);
 }
 
 const std::string kOldFinding =
@@ -113,16 +119,7 @@ TEST(PalvorinUpgrade, APuttingBackThatFailsSaysWhatIsLeft) {
   HostWrapper wrapper(memory_host::table);
   wrapper.fail_call(HostCall::write, 1, kDiskWriteShort);
   wrapper.fail_call(HostCall::remove, 1, kAccessDenied);
-  host = &wrapper.table();
-  jmp_buf here;
-  memory_host_exit_point = &here;
-  if (setjmp(here) == 0) {
-    start_run();
-    run_palvorin_upgrade(0, nullptr);
-  }
-  memory_host_exit_point = nullptr;
-  host = &memory_host::table;
-  EXPECT_EQ(memory_host::exit_status(), kDiskWriteShort);
+  EXPECT_EQ(run_on(wrapper.table()), kDiskWriteShort);
   EXPECT_EQ(std::string(memory_host::output(), memory_host::output_size()),
             "PALVORIN.INI and PALVORIN.DAT are in the 121 layout: converting them to the sectioned layout.\r\n"
             "Runtime error 101 at 0121:0904.\r\n"
