@@ -6,7 +6,7 @@ made must pass, and `write` must mend every stale copy it holds.
 
   python3 scripts/codes_test.py          (ctest: docs.codes_script)
 """
-import importlib.util
+import importlib
 import shutil
 import subprocess
 import sys
@@ -23,10 +23,9 @@ COPIED = ["README.md", "docs", "man", "packaging", "web/codes.js", "palvorin-upg
 
 
 def load_codes():
-    spec = importlib.util.spec_from_file_location("codes", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.dont_write_bytecode = True  # no __pycache__ left in scripts/
+    sys.path.insert(0, str(SCRIPT.parent))
+    return importlib.import_module("codes")
 
 
 def copy_tree(to):
